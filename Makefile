@@ -1,0 +1,32 @@
+# Every command first installs what this machine lacks. JOBS limits the cores used.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build format check-format setup
+.NOTPARALLEL:
+
+# Runs the release DLL in the simulated machine.
+run: build
+	@scripts/run-in-wine build/release/bin/demo.exe
+
+# Runs every test, against a build with undefined-behaviour traps and library assertions.
+test: build build/checked/build.ninja
+	@cmake --build --preset checked -j $(JOBS)
+	@ctest --preset checked -j $(JOBS)
+
+# Builds build/release/bin/TavrixIhv.dll and the simulated machine.
+build: build/release/build.ninja
+	@cmake --build --preset release -j $(JOBS)
+
+format:
+	@scripts/setup --packages
+	@scripts/format
+
+check-format:
+	@scripts/setup --packages
+	@scripts/format --check
+
+setup:
+	@scripts/setup
+
+build/%/build.ninja: | setup
+	@cmake --preset $*
