@@ -1,0 +1,167 @@
+#include "base/registry.h"
+
+#include "base/byte_stream.h"
+#include "base/text.h"
+
+namespace tavrix {
+namespace {
+
+constexpr std::initializer_list<DWORD> kTextTypes = {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ};
+constexpr DWORD kMaxNameSize = 16384;
+
+// Collects the names that enumerate(index, buffer, &length) gives, up to its first failure.
+template <typename Enumerate>
+std::vector<std::string> CollectNames(Enumerate enumerate)
+{
+    std::vector<std::string> names;
+    std::string buffer(kMaxNameSize, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = kMaxNameSize;
+        if (enumerate(index, buffer.data(), &length) != ERROR_SUCCESS)
+            return names;
+        names.push_back(buffer.substr(0, length));
+    }
+}
+
+} // namespace
+
+RegistryKey RegistryKey::OpenUnder(HKEY parent, const std::string& path, REGSAM access)
+{
+    // An empty path would open the parent itself: the whole machine key, for a record whose key was never found.
+    RegistryKey key;
+    key.m_OpenError =
+        path.empty() ? ERROR_FILE_NOT_FOUND : RegOpenKeyExA(parent, path.c_str(), 0, access, key.m_Key.Put());
+    return key;
+}
+
+RegistryKey RegistryKey::Open(const std::string& path, REGSAM access)
+{
+    return OpenUnder(HKEY_LOCAL_MACHINE, path, access);
+}
+
+RegistryKey RegistryKey::Create(const std::string& path, REGSAM access)
+{
+    RegistryKey key;
+    key.m_OpenError = path.empty() || path.front() == '\\'
+                          ? ERROR_BAD_PATHNAME
+                          : RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            access, nullptr, key.m_Key.Put(), nullptr);
+    return key;
+}
+
+RegistryKey RegistryKey::OpenSubkey(const std::string& name, REGSAM access) const
+{
+    return OpenUnder(Get(), name, access);
+}
+
+RegistryValue<Bytes> RegistryKey::Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types) const
+{
+    using Result = RegistryValue<Bytes>;
+    if (!m_Key)
+        return Result::Failure(m_OpenError);
+
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (const LSTATUS error = RegQueryValueExA(Get(), name, nullptr, &type, nullptr, &size))
+        return Result::Failure(error);
+    if (size > maxSize)
+        return Result::Failure(ERROR_MORE_DATA);
+
+    // One spare byte: the system may add the terminator that a stored text lacks.
+    Bytes bytes(size + 1);
+    size = static_cast<DWORD>(bytes.size());
+    if (const LSTATUS error = RegQueryValueExA(Get(), name, nullptr, &type, bytes.data(), &size))
+        return Result::Failure(error);
+    if (types.size() != 0 && std::ranges::find(types, type) == types.end())
+        return Result::Failure(ERROR_UNSUPPORTED_TYPE);
+    bytes.resize(std::min<size_t>(size, maxSize));
+    return bytes;
+}
+
+RegistryValue<uint32_t> RegistryKey::ReadNumber(const char* name) const
+{
+    const auto bytes = Read(name, sizeof(uint32_t), {REG_DWORD, REG_BINARY});
+    if (!bytes)
+        return RegistryValue<uint32_t>::Failure(bytes.Error());
+    return ReadPadded<uint32_t>(*bytes);
+}
+
+RegistryValue<std::string> RegistryKey::ReadText(const char* name, size_t maxSize) const
+{
+    const auto bytes = Read(name, maxSize, kTextTypes);
+    if (!bytes)
+        return RegistryValue<std::string>::Failure(bytes.Error());
+    return std::string(TextOf(*bytes));
+}
+
+RegistryValue<std::vector<std::string>> RegistryKey::ReadTextList(const char* name, size_t maxSize) const
+{
+    const auto bytes = Read(name, maxSize, kTextTypes);
+    if (!bytes)
+        return RegistryValue<std::vector<std::string>>::Failure(bytes.Error());
+
+    std::vector<std::string> texts;
+    for (ByteSpan rest = *bytes; !TextOf(rest).empty(); rest = Clip(rest, texts.back().size() + 1))
+        texts.emplace_back(TextOf(rest));
+    return texts;
+}
+
+RegistryValue<Bytes> RegistryKey::ReadBytes(const char* name, size_t maxSize) const
+{
+    return Read(name, maxSize, {});
+}
+
+bool RegistryKey::HasValue(const char* name) const
+{
+    return m_Key && RegQueryValueExA(Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::vector<std::string> RegistryKey::SubkeyNames() const
+{
+    return CollectNames([this](DWORD index, char* name, DWORD* length) {
+        return RegEnumKeyExA(Get(), index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+std::vector<std::string> RegistryKey::ValueNames() const
+{
+    return CollectNames([this](DWORD index, char* name, DWORD* length) {
+        return RegEnumValueA(Get(), index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+bool RegistryKey::WriteBytes(const char* name, ByteSpan bytes, DWORD type) const
+{
+    // The system looks at the byte after a text that is stored without its terminator.
+    SecretBytes padded = ToSecretBytes(bytes);
+    padded.push_back(0);
+    return m_Key &&
+           RegSetValueExA(Get(), name, 0, type, padded.data(), static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+}
+
+bool RegistryKey::WriteNumber(const char* name, uint32_t value) const
+{
+    return WriteBytes(name, AsBytes(value), REG_DWORD);
+}
+
+bool RegistryKey::WriteText(const char* name, std::string_view text) const
+{
+    return WriteBytes(name, ByteWriter().WriteBytes(TextBytes(text)).WriteU8(0).Written(), REG_SZ);
+}
+
+bool RegistryKey::WriteTextList(const char* name, const std::vector<std::string>& texts) const
+{
+    ByteWriter list;
+    for (const std::string& text : texts) {
+        if (!text.empty())
+            list.WriteBytes(TextBytes(text)).WriteU8(0);
+    }
+    return WriteBytes(name, list.WriteU8(0).Written(), REG_MULTI_SZ);
+}
+
+bool RegistryKey::DeleteValue(const char* name) const
+{
+    return m_Key && RegDeleteValueA(Get(), name) == ERROR_SUCCESS;
+}
+
+} // namespace tavrix
