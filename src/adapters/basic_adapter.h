@@ -1,0 +1,245 @@
+#pragma once
+
+#include "base/win32.h"
+
+#include <atomic>
+#include <memory>
+
+#include "adapters/adapter_host.h"
+#include "adapters/capabilities.h"
+#include "adapters/feature_set.h"
+#include "adapters/profile_sections.h"
+#include "base/lock.h"
+#include "base/queues.h"
+#include "ip/reg_ctrl_dhcp.h"
+#include "ip/tcpip_manager.h"
+#include "platform/adapter_event.h"
+#include "platform/adapter_record.h"
+#include "platform/client_request.h"
+#include "platform/driver_channel.h"
+#include "platform/framework.h"
+#include "platform/provider.h"
+#include "security/plugins/kmmdl.h"
+#include "security/plugins/plugin_adapter.h"
+#include "security/profile/profile_record.h"
+
+namespace tavrix {
+
+// The bits of an adapter's event mask: a client can keep each named event from being pulsed.
+enum class EventBit : uint32_t {
+    LinkUp = 0x1,
+    LinkDown = 0x2,
+    RadioToggle = 0x8,
+    ProfileFail = 0x10,
+    Registration = 0x40,
+    AdapterState = 0x80,
+    StartScan = 0x100,
+    EndScan = 0x200,
+    Bind = 0x800,
+    Unbind = 0x1000,
+    NetworkExcluded = 0x2000,
+    IbssRejected = 0x4000,
+    RadarCheck = 0x8000,
+    RadarDetected = 0x10000,
+    ChannelSwitch = 0x20000,
+    DeviceRoaming = 0x40000,
+};
+
+// The root of the adapter classes: one object for each supported adapter, made by the dispatcher and shared with
+// whoever is calling into it. Client requests, events and the steps of association arrive under the dispatcher's main
+// lock; the other handlers and the plug-ins come without it, on any thread.
+class CBasicAdapter : public PluginAdapter, public std::enable_shared_from_this<CBasicAdapter> {
+public:
+    // Life and identity (basic_adapter.cpp)
+    CBasicAdapter(AdapterHost& host, const ADAPTER_RECORD& record);
+    virtual ~CBasicAdapter();
+
+    // Once, when the object has its owner and before anyone else knows it: the set-up that needs a weak_ptr.
+    void Register(AdapterType type, bool enabled);
+    // Under the main lock, when the dispatcher lets go of the adapter. Calls under way may keep the object a while
+    // longer, but nothing of it may start on its own afterwards.
+    virtual void Retire() {}
+
+    const ADAPTER_RECORD& GetAdapterRecord() const override { return m_Record; }
+    AdapterType GetAdapterType() const override { return m_Type; }
+    bool IsPanAdapter() const { return m_Type == AdapterType::Pelno; }
+    uint32_t RegistrationState() const { return m_RegistrationState; }
+    bool IsEnabled() const { return m_Enabled; }
+    bool IsLinkUp() const override { return m_LinkUp; }
+    bool HasCapability(Capability capability) const { return m_Capabilities.Has(capability); }
+    CTcpIpMgr& TcpIpManager() { return m_TcpIpMgr; }
+
+    // Client requests (basic_requests.cpp)
+    virtual Reply HandleRequest(const Request& request) = 0;
+    virtual bool SetCoexSystemMode(uint32_t) { return true; }
+    virtual void InitWPSProbeRequest() {}
+
+    // Events (adapter_events.cpp)
+    virtual void ProcessEvent(const AdapterEvent& event);
+    virtual bool IsEventAllowed(EventCode) const { return true; }
+
+    // Pre-association (pre_association.cpp)
+    DWORD PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
+                              const ProfileSections& sections, DWORD& reason);
+    virtual DWORD ContinuePerformPreAssociate(DWORD& reason);
+
+    // Post-association and the hand-over of keys (post_association.cpp)
+    virtual DWORD PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE& port, ByteSpan parameters);
+    DWORD OnexIndicateResult(DOT11_MSONEX_RESULT result, const DOT11_MSONEX_RESULT_PARAMS* parameters);
+    HRESULT IndicateKeyExchangeResult(KeyExchangeResult result) override;
+    DWORD CompletePostAssociation(DWORD result, DWORD reason);
+    virtual DWORD StopPostAssociate(const MacAddress& peer, uint32_t associationStatus);
+    virtual DWORD AdapterReset();
+
+    // 802.1X frames (security_frames.cpp)
+    virtual DWORD ReceiveSecurityPacket(ByteSpan frame);
+    DWORD SendDot1xSecurityPacket(ByteSpan frame) override;
+
+    // Requests to the user (ui_requests.cpp)
+    bool IsUIRequestPending(const GUID& requestId);
+    DWORD QueryUIRequest(DOT11EXT_IHV_UI_REQUEST*& request);
+    DWORD ProcessUIResponse(const GUID& requestId, ByteSpan response);
+
+    // Questions about profiles (profile_matching.cpp, discovery_profiles.cpp, control_requests.cpp)
+    DWORD ValidateProfile(const ProfileSections& sections, DWORD& reason);
+    virtual DWORD PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* parameters, const ProfileSections& sections,
+                                         const DOT11_BSS_LIST* networks, DWORD& reason);
+    DWORD CreateDiscoveryProfiles(bool insecure, const DOT11EXT_IHV_PROFILE_PARAMS* parameters,
+                                  const DOT11_BSS_LIST* networks, DOT11EXT_IHV_DISCOVERY_PROFILE_LIST& profiles,
+                                  DWORD& reason);
+    DWORD IhvControl(ByteSpan input, MutableByteSpan output, DWORD& bytesReturned);
+
+    // Services to the plug-ins (plugin_services.cpp)
+    bool SetWSClugin();
+    DWORD QueryOidAutoSize(KmmdlOidRequest request, uint32_t oid, MutableByteSpan buffer, uint32_t inputLength,
+                           uint32_t outputLength, uint32_t& count) override;
+    HRESULT KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
+                         uint32_t& outputLength) override;
+
+    // The current profile (current_profile.cpp)
+    enum class ProfileAccess { Read, Write };
+
+    // The one way to the current profile, which is in clear only while a guard lives. Guards nest on one thread.
+    class CWifiIHVProfileCrypt {
+    public:
+        explicit CWifiIHVProfileCrypt(CBasicAdapter& adapter, ProfileAccess access = ProfileAccess::Read);
+        CWifiIHVProfileCrypt(const CWifiIHVProfileCrypt&) = delete;
+        CWifiIHVProfileCrypt& operator=(const CWifiIHVProfileCrypt&) = delete;
+        ~CWifiIHVProfileCrypt();
+
+        ProfileRecord& operator*() const { return m_Adapter.GetCurrentIHVProfile(); }
+        ProfileRecord* operator->() const { return &**this; }
+
+    private:
+        CBasicAdapter& m_Adapter;
+    };
+
+protected:
+    // Life and identity
+    virtual void OnRegistered() {}
+    bool IsDiagnosticsEnabled() const;
+    void LockAdapters() { m_Host.MainLock().Enter(); }
+    void UnlockAdapters() { m_Host.MainLock().Leave(); }
+
+    template <typename Adapter>
+    std::weak_ptr<Adapter> WeakAs()
+    {
+        return std::static_pointer_cast<Adapter>(shared_from_this());
+    }
+
+    // Client requests
+    virtual Status GetLastErrorStatus(const OidResult&) const { return Status::GeneralFailure; }
+    Reply DriverFailure(const OidResult& result) const { return Reply::Failure(GetLastErrorStatus(result)); }
+    // Success without data, or the driver's failure.
+    Reply DriverOutcome(const OidResult& result) const { return result ? Reply::Success() : DriverFailure(result); }
+    // The first bytes of the driver's answer, or its failure.
+    Reply DriverAnswer(const OidResult& result, size_t size) const;
+
+    Reply HandleDefaultRequest(const Request& request) { return RejectUnknownRequest(request); }
+    Reply RejectUnknownRequest(const Request&);
+    Reply RejectUnsupportedRequest(const Request&);
+    Reply GetPermanentAddress(const Request&);
+    Reply GetCurrentAddress(const Request&);
+    Reply RequestScan(const Request&);
+    Reply GetConnectionState(const Request&);
+    Reply GetLinkSpeed(const Request&);
+    Reply GetRadioState(const Request&);
+    Reply SetRadioState(bool on);
+    Reply GetStatusFlagA(const Request&);
+    Reply GetStatusFlagB(const Request&);
+    Reply SetStatusFlagB(const Request& request);
+    Reply GetAdapterType(const Request&);
+    Reply SetEventMask(const Request& request);
+    Reply GetEventCounters(const Request&);
+    static uint32_t GetCumulativeMask(uint32_t rateBit);
+
+    // TCP/IP (tcpip_services.cpp)
+    Reply QueryTcpipSettings(const Request&);
+    Reply QueryTcpipV6Settings(const Request&);
+    Reply CheckTcpipBinding(const Request&);
+    Reply RenewIpAddress(const Request&);
+    TCPIP_SETTINGS GetTcpipSettings();
+    std::optional<TCPIP_V6_SETTINGS> GetTcpipV6Settings();
+    // Sets addressChange when the profile or the adapter does not leave address and DNS wholly to DHCP.
+    Status RenewIpAddressIfNeeded(const ProfileRecord& profile, bool& addressChange);
+    Status UpdateTcpipSettings(const ProfileRecord& profile, bool force, bool& applied);
+
+    // Events
+    virtual void ProcessAdapterSpecificEvent(const AdapterEvent& event) = 0;
+    virtual void ProcessLinkUpEvent() {}
+    virtual void ProcessLinkDownEvent() {}
+    virtual void ProcessResumeEvent() {}
+    virtual void ProcessPowerSourceEvent() {}
+    bool IsInEventMask(EventBit bit) const { return (m_EventMask & ToNumber(bit)) != 0; }
+    void PulseGlobalEvent(const char* name, EventBit bit) const;
+    void PulseProviderEvent(ProviderEvent event, ByteSpan data = {}) const;
+    // Counts the lowest set bit's kind of event.
+    void CountEvent(uint8_t kindBits);
+    // No profile is being applied any more.
+    void SettleProfileApplication();
+
+    // Scan list
+
+    // Pre-association and post-association
+
+    // Services to the plug-ins
+    HRESULT SendEventMsgToKmmdl(std::string_view name, ByteSpan data = {});
+    // Hands the plug-ins a whole indication record.
+    void ForwardNicEventToKmmdl(const AdapterEvent& event);
+
+    // The current profile
+    ProfileRecord& GetCurrentIHVProfile() { return *m_CurrentIHVProfile; }
+
+    AdapterHost& m_Host;
+    const ADAPTER_RECORD m_Record;
+    const DriverChannel m_Driver;
+    const CFeatureSet m_FeatureSet;
+    CTcpIpMgr m_TcpIpMgr;
+    CRegCtrlDhcp m_RegCtrlDhcp;
+    std::atomic<bool> m_LinkUp = false;
+
+    // Under the main lock
+    CAPABILITY_RECORD m_Capabilities{};
+    bool m_RadioState = true;
+    bool m_StatusFlagA = false;
+    bool m_StatusFlagB = true;
+    bool m_ConnectionPending = false;    // From pre-association to the link's coming up or failing.
+    bool m_ProfileOptionPending = false; // The applied profile's pending option, for as long.
+
+private:
+    static constexpr size_t kEventCounterCount = 7;
+
+    bool HandlesAddressesOf(const ProfileRecord& profile) const;
+    Reply QueryAddress(Oid ethernet, Oid tokenRing);
+
+    AdapterType m_Type = AdapterType::Unsupported;
+    uint32_t m_RegistrationState = 0;
+    bool m_Enabled = true;
+    std::atomic<uint32_t> m_EventMask = 0xFFFFFFFF;
+    std::array<uint32_t, kEventCounterCount> m_EventCounters{}; // In the order of their reply.
+
+    // The current profile
+    Wiped<ProfileRecord> m_CurrentIHVProfile;
+};
+
+} // namespace tavrix

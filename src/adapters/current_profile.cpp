@@ -1,0 +1,10 @@
+#include "adapters/basic_adapter.h"
+
+namespace tavrix {
+
+// TODO: build these.
+CBasicAdapter::CWifiIHVProfileCrypt::CWifiIHVProfileCrypt(CBasicAdapter& adapter, ProfileAccess) : m_Adapter(adapter) {}
+
+CBasicAdapter::CWifiIHVProfileCrypt::~CWifiIHVProfileCrypt() = default;
+
+} // namespace tavrix

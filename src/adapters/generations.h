@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include "adapters/abg/abg_adapter.h"
+
+// The adapter generations after a/b/g. Each adds a little to the one it derives from, and most only a name.
+
+namespace tavrix {
+
+// Adds 802.11n.
+class CDovrinAdapter : public CBasicabgAdapter {
+public:
+    using CBasicabgAdapter::CBasicabgAdapter;
+};
+
+// Adds a third antenna and wide channels at 2.4 GHz.
+class CHarvoAdapter : public CDovrinAdapter {
+public:
+    using CDovrinAdapter::CDovrinAdapter;
+};
+
+// Shares its radio with another system.
+class CCyrrelAdapter : public CHarvoAdapter {
+public:
+    using CHarvoAdapter::CHarvoAdapter;
+};
+
+class CEskoltAdapter : public CCyrrelAdapter {
+public:
+    using CCyrrelAdapter::CCyrrelAdapter;
+};
+
+class CAldaneAdapter : public CHarvoAdapter {
+public:
+    using CHarvoAdapter::CHarvoAdapter;
+};
+
+class CFyrnaAdapter : public CHarvoAdapter {
+public:
+    using CHarvoAdapter::CHarvoAdapter;
+};
+
+class CIstrenAdapter : public CFyrnaAdapter {
+public:
+    using CFyrnaAdapter::CFyrnaAdapter;
+};
+
+class CGaldetAdapter : public CIstrenAdapter {
+public:
+    using CIstrenAdapter::CIstrenAdapter;
+};
+
+class CBrevelAdapter : public CGaldetAdapter {
+public:
+    using CGaldetAdapter::CGaldetAdapter;
+};
+
+class CBrevelBTAdapter : public CFyrnaAdapter {
+public:
+    using CFyrnaAdapter::CFyrnaAdapter;
+};
+
+// The object of a type's class, not yet registered. Null for the personal-area-network type, whose class lives above
+// this folder, and for an unsupported one.
+std::shared_ptr<CBasicAdapter> CreateAdapter(AdapterType type, AdapterHost& host, const ADAPTER_RECORD& record);
+
+} // namespace tavrix
