@@ -1,0 +1,61 @@
+// Runs the DLL in the simulated machine and tells what happens.
+
+#include "sim/programs/demo/scene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+struct Scene {
+    const char* title;
+    void (*show)(Machine&);
+};
+
+constexpr Scene kScenes[] = {
+    {"Windows loads the extension, announces an adapter and shuts down", ShowStartAndStop},
+};
+
+bool Play(const Scene& scene)
+{
+    std::printf("\n%s\n", scene.title);
+    try {
+        Machine machine;
+        scene.show(machine);
+        machine.Unload();
+        for (const std::string& violation : machine.violations.All())
+            Step(false, violation);
+        return true;
+    } catch (const std::exception& failure) {
+        std::printf("  FAILED  %s\n", failure.what());
+        return false;
+    }
+}
+
+} // namespace
+
+void Step(bool wentAsTold, const std::string& account)
+{
+    if (!wentAsTold)
+        throw std::runtime_error(account);
+    std::printf("  ok  %s\n", account.c_str());
+    std::fflush(stdout);
+}
+
+void Detail(const std::string& text)
+{
+    std::printf("        %s\n", text.c_str());
+}
+
+} // namespace sim
+
+int main()
+{
+    int failures = 0;
+    for (const sim::Scene& scene : sim::kScenes)
+        failures += !sim::Play(scene);
+    std::puts(failures ? "\nNot every scene went as it should." : "\nEvery scene went as it should.");
+    return failures ? EXIT_FAILURE : EXIT_SUCCESS;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sim/machine.h"
+
+namespace sim {
+
+// Prints a step of the account. A step that did not go as told ends the scene and fails the run.
+void Step(bool wentAsTold, const std::string& account);
+
+// Prints a detail under the last step.
+void Detail(const std::string& text);
+
+// Each scene gets a new machine that is not yet started; it fails when that machine saw a violation.
+void ShowStartAndStop(Machine& machine);
+
+} // namespace sim
