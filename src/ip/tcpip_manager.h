@@ -16,6 +16,7 @@
 namespace tavrix {
 
 // The lock of the dispatcher's adapter list. It lives here because the release worker holds it for its whole run.
+// It is made on first use, so a static object that takes it in its destructor must ask for it in its constructor.
 CQ17CriticalSection& AdapterListLock();
 
 // Holds one adapter's IP settings. Safe from any thread.
