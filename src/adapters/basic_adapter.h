@@ -67,6 +67,7 @@ public:
     bool IsEnabled() const { return m_Enabled; }
     bool IsLinkUp() const override { return m_LinkUp; }
     bool HasCapability(Capability capability) const { return m_Capabilities.Has(capability); }
+    bool IsScanListInUse() const { return m_ScanListInUse; }
     CTcpIpMgr& TcpIpManager() { return m_TcpIpMgr; }
 
     // Client requests (basic_requests.cpp)
@@ -217,6 +218,7 @@ protected:
     CTcpIpMgr m_TcpIpMgr;
     CRegCtrlDhcp m_RegCtrlDhcp;
     std::atomic<bool> m_LinkUp = false;
+    std::atomic<bool> m_ScanListInUse = false; // A client is fetching the scan list piece by piece.
 
     // Under the main lock
     CAPABILITY_RECORD m_Capabilities{};

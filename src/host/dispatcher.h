@@ -2,9 +2,14 @@
 
 #include "base/win32.h"
 
-#include <memory>
+#include <atomic>
+#include <functional>
+#include <optional>
 
+#include "adapters/adapter_host.h"
 #include "base/lock.h"
+#include "host/adapter_list.h"
+#include "host/status_events.h"
 #include "platform/acm_handler.h"
 #include "platform/adapter_event.h"
 #include "platform/adapter_record.h"
@@ -13,26 +18,41 @@
 
 namespace tavrix {
 
-// Owns the adapter objects; every call into one passes through here, and no exception comes back out.
-class CTavrixAdapters {
+// The object of any type's class, not yet registered.
+AdapterPtr CreateAdapterOfType(AdapterType type, AdapterHost& host, const ADAPTER_RECORD& record);
+
+// Owns the adapter objects; every call into one passes through here, and no exception comes back out. Client requests,
+// events and the steps of association run under the main lock, which comes before the list lock.
+class CTavrixAdapters final : public AdapterHost {
 public:
-    explicit CTavrixAdapters(const CAcmHandler& wlan);
+    using AdapterFactory = std::function<AdapterPtr(AdapterType, AdapterHost&, const ADAPTER_RECORD&)>;
+
+    explicit CTavrixAdapters(const CAcmHandler& wlan, AdapterFactory factory = CreateAdapterOfType);
     CTavrixAdapters(const CTavrixAdapters&) = delete;
     CTavrixAdapters& operator=(const CTavrixAdapters&) = delete;
     ~CTavrixAdapters();
 
-    // An adapter that is not supported gets no object.
+    // Arrival and removal (dispatcher.cpp). An adapter that is not supported gets no object. Removal waits for the
+    // plug-ins, so its caller must not hold the main lock.
     void AddAdapter(const ADAPTER_RECORD& record);
     void RemoveAdapter(const ADAPTER_RECORD& record);
     void RemoveAllAdapters();
 
-    // An address that starts with four zero bytes names no adapter: the event goes to all of them.
+    // Events (dispatcher_events.cpp). An address that starts with four zero bytes names no adapter: the event goes to
+    // all of them.
     void SignalAdapterEvent(const MacAddress& mac, const AdapterEvent& event);
     // The form that fits a window message: the address, first byte topmost, and then the code.
     void SignalAdapterEvent(uint32_t macHigh, uint32_t macLowAndCode);
     void HandleTheEvent(const GUID& interfaceGuid, const AdapterEvent& event);
 
-    // The service's handlers. Each answers ERROR_INVALID_PARAMETER when the record has no object.
+    // Client requests (dispatcher_requests.cpp)
+    Reply FulfillTheRequest(const ADAPTER_RECORD& record, const Request& request);
+    Reply FulfillTheSystemRequest(const Request& request, const std::optional<ADAPTER_RECORD>& record);
+    // As many whole records as a reply holds.
+    Reply GetAdapterList(bool pan);
+
+    // The service's handlers (dispatcher_handlers.cpp). Each answers ERROR_INVALID_PARAMETER when the record has no
+    // object.
     DWORD PerformPreAssociate(const ADAPTER_RECORD& record, HANDLE connection,
                               const DOT11EXT_IHV_PROFILE_PARAMS* params, const wchar_t* connectivityXml,
                               const wchar_t* securityXml, const DOT11_BSS_LIST* bssList, DWORD* reason);
@@ -61,6 +81,42 @@ public:
     DWORD IsUIRequestPending(const GUID& request, BOOL* pending);
     DWORD ProcessUIResponse(const GUID& request, ByteSpan response);
     DWORD ProcessSessionChange();
+
+    // What the adapters may ask
+    CQ17CriticalSection& MainLock() override { return m_MainLock; }
+    void SignalAllAdapters(EventCode code) override { SignalAdapterEvent(MacAddress{}, AdapterEvent{code}); }
+    std::optional<bool> CheckAdaptersIp(std::string_view address) override;
+    bool HasAdapterBeenRemoved() const override { return m_AdapterRemoved; }
+    std::string ConnectionProfileName() override;
+    uint32_t CoexSystemMode() const override { return m_CoexSystemMode; }
+    void RememberCoexSystemMode(uint32_t mode) override { m_CoexSystemMode = mode; }
+
+private:
+    struct Handler;
+    struct Audience;
+
+    template <typename Call>
+    DWORD Dispatch(const Handler& handler, const ADAPTER_RECORD& record, Call call);
+    std::optional<GUID> FindVirtualStationOf(const ADAPTER_RECORD& record) const;
+
+    Audience DeliverToAdapter(const MacAddress& mac, const AdapterEvent& event);
+    void DeliverToAllAdapters(const AdapterEvent& event);
+    void SendDot1xProviderEvent(const MacAddress& mac, EventCode code);
+
+    Reply ServeRequest(CBasicAdapter& adapter, const Request& request);
+    Reply SetCoexSystemMode(uint32_t mode);
+
+    const CAcmHandler& m_Wlan;
+    const AdapterFactory m_Factory;
+    const StatusEvents m_StatusEvents;
+    CQ17CriticalSection m_MainLock;
+    CAdapterList m_Adapters;
+    std::atomic<bool> m_AdapterRemoved = false;
+
+    // Under the main lock
+    uint32_t m_CoexSystemMode = 0;
+    bool m_ScanRequested = false;
+    bool m_PreAssociated = false; // From an accepted pre-association to the next failure or link-down of any adapter.
 };
 
 } // namespace tavrix

@@ -30,4 +30,10 @@ Reply Reply::WithStatus(Status status) &&
     return std::move(*this);
 }
 
+Reply Reply::WithAdapterRestart() &&
+{
+    m_RestartsAdapter = true;
+    return std::move(*this);
+}
+
 } // namespace tavrix

@@ -84,8 +84,11 @@ public:
     // For the requests whose flag or status does not follow the convention.
     Reply WithFlag(uint32_t flag) &&;
     Reply WithStatus(Status status) &&;
+    // Has the dispatcher restart the device, on a thread of its own, so that new TCP/IP settings take effect.
+    Reply WithAdapterRestart() &&;
 
     bool IsSent() const { return m_IsSent; }
+    bool RestartsAdapter() const { return m_RestartsAdapter; }
     uint32_t Flag() const { return m_Flag; }
     Status StatusWord() const { return m_Status; }
     ByteSpan Data() const { return m_Data; }
@@ -97,6 +100,7 @@ private:
     Status m_Status;
     SecretBytes m_Data;
     bool m_IsSent = true;
+    bool m_RestartsAdapter = false;
 };
 
 } // namespace tavrix
