@@ -7,10 +7,13 @@
 namespace tavrix {
 namespace {
 
+template <typename T>
+concept NotText = !std::is_same_v<std::remove_extent_t<T>, char>;
+
 struct ToBlob {
     bool credentials = true;
 
-    template <Record T>
+    template <NotText T>
     void operator()(T& blob, const T& profile) const
     {
         Whole(blob, profile);
@@ -33,7 +36,7 @@ struct ToBlob {
 struct ToProfile {
     static constexpr bool credentials = true;
 
-    template <Record T>
+    template <NotText T>
     void operator()(const T& blob, T& profile) const
     {
         CopyBytes(AsWritableBytes(profile), AsBytes(blob));
