@@ -122,10 +122,20 @@ enum class Oid : uint32_t {
     DeleteTrafficStream = 0xFFA00001,
 
     // Personal area network
+    PanDeviceList = 0xFF100200,
     PanInterface = 0xFF10020A,
 
     // Peer to peer
+    P2pOpMode = 0xFF100215,
+    P2pSupportedConfigMethods = 0xFF100216,
     P2pModifyElements = 0xFF100217,
+    P2pNetworkConfig = 0xFF100218,
+    P2pActivateDevice = 0xFF100219,
+    P2pStartDevice = 0xFF10021A,
+    P2pDeviceList = 0xFF10021B,
+    P2pActionList = 0xFF10021C,
+    P2pAbortGroupFormation = 0xFF10021D,
+    P2pCredentialsReady = 0xFF10021E,
 };
 
 constexpr bool IsVendorOid(Oid oid)

@@ -10,6 +10,7 @@ namespace tavrix {
 
 // Keys under HKEY_LOCAL_MACHINE.
 inline constexpr char kProductKey[] = "SOFTWARE\\Tavrix\\Wireless";
+inline constexpr char kPanKey[] = "SOFTWARE\\Tavrix\\Wireless\\PAN";
 inline constexpr char kNetworkClassKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 inline constexpr char kNetworkConnectionsKey[] =

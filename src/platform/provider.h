@@ -51,6 +51,16 @@ enum class ProviderEvent : uint32_t {
     WpsPeerNamesAdapter = 1369,
     WpsPeerNamesAdapterB = 1370,
 
+    // Peer to peer
+    P2pProvisionResponse = 1372,
+    P2pProvisionRequest = 1373,
+    P2pNegotiationRequest = 1374,
+    P2pInvitationRequest = 1375,
+    P2pNegotiationComplete = 1376,
+    P2pConnectionTimeout = 1377,
+    P2pDiscoveryComplete = 1378,
+    P2pPeerNamesAdapter = 1379,
+
     // The personal area network's
 };
 

@@ -167,6 +167,14 @@ enum class RequestCode : uint32_t {
     Set11nChannelWidth = 976,
     Set11nFatChannelIntolerance = 982,
 
+    // Peer to peer
+    AddPanCPNetwork = 1105,
+    UpdatePanWPSIEsOn = 1143,
+    UpdatePanWPSIEsOff = 1144,
+    GetP2pDiscoveryList = 1151,
+    SetP2pServices = 1162,
+    SetP2pConnectAction = 1163,
+
     // Personal area network
 };
 

@@ -1,0 +1,36 @@
+#include "pan/p2p/parser.h"
+
+#include "base/win32.h"
+
+#include "base/registry.h"
+#include "base/trace.h"
+#include "platform/product.h"
+
+namespace tavrix {
+
+CPelnoP2PParser::CPelnoP2PParser()
+{
+    constexpr size_t kMaxValueSize = 256;
+    const auto key = RegistryKey::Open(kPanKey);
+    if (!key) {
+        TRACE_FAILURE("CPelnoP2PParser::CPelnoP2PParser(): Failed to open P2P_REGISTRY_LOCATION subkey.\r\n");
+        return;
+    }
+    if (const auto name = key.ReadText("P2pDeviceName", kMaxValueSize)) {
+        TRACE_INFO("CPelnoP2PParser::CPelnoP2PParser(): Read P2P_DEVICE_NAME from registry %s.\r\n", name->c_str());
+        if (name->size() <= kMaxDeviceNameLength)
+            m_DeviceName = *name;
+    }
+}
+
+std::string CPelnoP2PParser::AdvertisedName()
+{
+    char name[kMaxDeviceNameLength + 1] = {};
+    DWORD length = sizeof(name);
+    if (GetComputerNameA(name, &length) && length < kMaxDeviceNameLength)
+        return std::string(TextOf(name));
+    TRACE_SEVERE("CPelnoAdapter::ConstructP2PDeviceInfoSubElement - failed");
+    return kBrandDeviceName;
+}
+
+} // namespace tavrix
