@@ -3,19 +3,30 @@
 #include "base/win32.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
+#include "base/thread.h"
+#include "base/trace.h"
+#include "platform/console_user.h"
+#include "security/plugins/data_store.h"
 #include "security/plugins/event_names.h"
+#include "security/plugins/event_queue.h"
 #include "security/plugins/kmmdl_plugin.h"
 #include "security/plugins/plugin_adapter.h"
 #include "security/plugins/plugin_ref.h"
 
 namespace tavrix {
 
+struct HostRun;
+
 // The host of the key-management plug-ins. Safe from any thread, but for starting and stopping, which one thread does.
-class Kmmdl {
+class Kmmdl final : public CKmmdlIf {
 public:
+    Kmmdl();
+
     // Loads the plug-ins on the host's thread and waits for that. After E_FAIL, call Shutdown.
     HRESULT KMMDL_Initialize();
     HRESULT Shutdown();
@@ -30,7 +41,7 @@ public:
     template <typename Interface = CKmmdlPluginIf>
     PluginRef<Interface> KMMDL_GetPlugin(const PluginAdapter& adapter, KmmdlPluginId id) const
     {
-        return PluginRef<Interface>(FindInstance(adapter, id));
+        return PluginRef<Interface>(FindPlugin(adapter, id));
     }
 
     // Stops the adapter's active plug-in, makes this one active and starts it.
@@ -44,9 +55,64 @@ public:
     HRESULT PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data = {});
     // Queues a copy of a received frame, exactly as the active plug-in is to fetch it.
     HRESULT PostReceivedFrame(const PluginAdapter& adapter, ByteSpan frame);
+    std::optional<UINT> GetKmmdlMessageIdByName(std::string_view name) const;
+    // False when the record was dropped.
+    bool PostKmmdlEventMessage(UINT message, KmmdlEventRecord record);
+
+    uint32_t GetInterfaceVersion() override;
+    CWtsApi* GetWtsApi() override;
+    HRESULT TxPacket(_KMMDL_ADAPTER_CONTEXT* context, const void* frame, uint32_t length) override;
+    HRESULT RxPacket(_KMMDL_ADAPTER_CONTEXT* context, void* buffer, uint64_t* length) override;
+    HRESULT OidCtrl(_KMMDL_ADAPTER_CONTEXT* context, KmmdlOidRequest request, uint32_t oid, void* buffer,
+                    uint32_t inputLength, uint32_t outputLength, uint32_t* count) override;
+    HRESULT SetActivePlugin(_KMMDL_ADAPTER_CONTEXT* context, KmmdlPluginId id, uint32_t on) override;
+    HRESULT AdapterCtrl(_KMMDL_ADAPTER_CONTEXT* context, KmmdlRequestCode code, const void* input, uint32_t inputLength,
+                        void* output, uint32_t* outputLength) override;
+    HRESULT StoreData(uint32_t id, const char* key1, const char* key2, const void* data, uint32_t length) override;
+    HRESULT RemoveData(uint32_t id, const char* key1, const char* key2) override;
+    HRESULT RetrieveData(uint32_t id, const char* key1, const char* key2, void* buffer, uint32_t* length) override;
+    HRESULT IndicateKeyExchangeResult(_KMMDL_ADAPTER_CONTEXT* context, KeyExchangeResult result) override;
+    HRESULT IsValidAdapterContext(_KMMDL_ADAPTER_CONTEXT* context, const void* caller) override;
 
 private:
-    std::weak_ptr<PluginInstance> FindInstance(const PluginAdapter& adapter, KmmdlPluginId id) const;
+    struct EventMessage {
+        const char* name;
+        KmmdlEvent event;
+        UINT id;
+    };
+
+    void Run(HostRun& run, const CNelwaThread::Control& control);
+    std::shared_ptr<HostRun> CurrentRun() const;
+
+    std::vector<std::shared_ptr<AdapterEntry>> Adapters() const;
+    std::shared_ptr<AdapterEntry> InsertAdapter(const std::shared_ptr<PluginAdapter>& adapter,
+                                                const std::shared_ptr<HostRun>& run);
+    std::shared_ptr<AdapterEntry> GetAdapterEntry(const PluginAdapter& adapter) const;
+    // A plug-in's pointer is only compared, never read.
+    std::shared_ptr<AdapterEntry> GetAdapterEntry(const _KMMDL_ADAPTER_CONTEXT* context) const;
+    std::shared_ptr<PluginAdapter> CallAdapter(const _KMMDL_ADAPTER_CONTEXT* context) const;
+    PluginAddress FindPlugin(const PluginAdapter& adapter, KmmdlPluginId id) const;
+
+    void InitKmmdlEventMessages();
+    HRESULT PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame);
+    const EventMessage* FindKmmdlEventMessage(UINT message) const;
+    void DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record);
+    void CompleteUserInterface(const CKmmdlPluginIf* originator);
+    void DeliverPacket(AdapterEntry& entry, SecretBytes frame);
+    void SavePendingPacket(AdapterEntry& entry, SecretBytes frame);
+
+    const CTraceSwitch m_TraceSwitch;
+    const UINT m_TerminateMessage;
+    std::vector<EventMessage> m_EventMessages;
+    CWtsApi m_WtsApi;
+    PluginDataStore m_DataStore;
+
+    // Never held during a call to a plug-in.
+    mutable CQ17CriticalSection m_Lock;
+    std::shared_ptr<HostRun> m_Run; // Null while the host is stopped.
+    std::vector<std::shared_ptr<AdapterEntry>> m_Adapters;
+
+    CNelwaThread m_Thread;
 };
 
 // The module's one host. It is built before the module's other load-time objects and outlives them.
