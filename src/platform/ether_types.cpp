@@ -3,6 +3,9 @@
 #include "base/trace.h"
 #include "platform/framework.h"
 
+#undef TRACE_FILE
+#define TRACE_FILE "MSMIHVInterface"
+
 namespace tavrix {
 
 DWORD SetEtherTypeHandling(HANDLE serviceHandle)

@@ -1,0 +1,89 @@
+#include "host/adapter_binding.h"
+
+#include "base/os_version.h"
+#include "base/scope_exit.h"
+#include "base/thread.h"
+#include "base/trace.h"
+#include "host/class_key.h"
+#include "host/virtual_station_request.h"
+#include "platform/driver_channel.h"
+
+namespace tavrix {
+namespace {
+
+bool OpenAdapterNT(ADAPTER_RECORD& record)
+{
+    const DriverChannel driver(record.serviceHandle);
+    const OidResult medium = driver.SendOidToDriver(Oid::MediaInUse, OidType::Query, sizeof(record.medium));
+    if (!medium) {
+        record.bindError = Status::MediumQueryFailed;
+        return false;
+    }
+    record.medium = medium.As<uint32_t>();
+
+    const Oid oid = record.medium == kMediumTokenRing ? Oid::TokenRingCurrentAddress : Oid::CurrentAddress;
+    const OidResult address = driver.SendOidToDriver(oid, OidType::Query, sizeof(record.mac));
+    if (!address)
+        EvTraceString(TraceLevel::LogInformation, kErrorMessageId, "OpenAdapterNT() failed to obtain MAC address");
+    record.mac = address ? address.As<MacAddress>() : MacAddress{};
+    return true;
+}
+
+void Bind(ADAPTER_RECORD& record)
+{
+    TRACE_INFO("NelwaSvc: AddIHVAdapter - Attempting to bind adapter...");
+    record.bindError = IsOsVersion(OsClass::AnyNt) ? Status::Success : Status::NotWindowsNt;
+    if (record.bindError == Status::Success && OpenAdapterNT(record)) {
+        ReadAdapterClassInfo(record);
+        record.inUse = true;
+    }
+}
+
+void StartVirtualStationRequest(const AdapterTable& table, const ADAPTER_RECORD& record)
+{
+    if (!IsWindows7OrLater() || record.isVirtualStation || !g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation)
+        return;
+    DebugPrint("NelwaSvc: AddIHVAdapter - Starting requestvirtualstation thread...\r\n");
+    StartDetachedThread([&table, handle = record.serviceHandle] { RequestVirtualStation(table, handle); });
+}
+
+} // namespace
+
+DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RECORD record)
+{
+    const auto index = table.Reserve();
+    if (!index)
+        return table.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    {
+        const ScopeExit store([&] { table.Store(*index, record); });
+        Bind(record);
+    }
+    if (!record.inUse) {
+        DebugPrint("NelwaSvc: AddIHVAdapter() - FAILED:Binding Adapter\n");
+        return ERROR_INVALID_PARAMETER;
+    }
+
+    dispatcher.AddAdapter(record);
+    // A shut-down that came in between has missed the object.
+    if (!table.FindAdapterByHandle(record.serviceHandle)) {
+        dispatcher.RemoveAdapter(record);
+        return ERROR_INVALID_PARAMETER;
+    }
+    StartVirtualStationRequest(table, record);
+    return ERROR_SUCCESS;
+}
+
+bool RemoveIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, HANDLE serviceHandle)
+{
+    const auto record = table.FindAdapterByHandle(serviceHandle);
+    if (!record) {
+        DebugPrint("NelwaSvc: RemoveIHVAdapter() - Failed, Adapter not found\n");
+        return false;
+    }
+    dispatcher.RemoveAdapter(*record);
+    table.Erase(serviceHandle);
+    DebugPrint("NelwaSvc: RemoveIHVAdapter() - Success Adapter removed\n");
+    return true;
+}
+
+} // namespace tavrix
