@@ -27,6 +27,12 @@ void CBasicAdapter::Register(AdapterType type, bool enabled)
     OnRegistered();
 }
 
+void CBasicAdapter::Retire()
+{
+    m_Retired.Set();
+    OnRetired();
+}
+
 bool CBasicAdapter::IsDiagnosticsEnabled() const
 {
     return HasCapability(Capability::Diagnostics1) || HasCapability(Capability::Diagnostics2) ||

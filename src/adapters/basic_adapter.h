@@ -3,12 +3,17 @@
 #include "base/win32.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
 #include "adapters/adapter_host.h"
+#include "adapters/association_context.h"
 #include "adapters/capabilities.h"
+#include "adapters/connection_log.h"
+#include "adapters/eapol.h"
 #include "adapters/feature_set.h"
 #include "adapters/profile_sections.h"
+#include "adapters/ui_requests.h"
 #include "base/lock.h"
 #include "base/queues.h"
 #include "ip/reg_ctrl_dhcp.h"
@@ -58,7 +63,7 @@ public:
     void Register(AdapterType type, bool enabled);
     // Under the main lock, when the dispatcher lets go of the adapter. Calls under way may keep the object a while
     // longer, but nothing of it may start on its own afterwards.
-    virtual void Retire() {}
+    void Retire();
 
     const ADAPTER_RECORD& GetAdapterRecord() const override { return m_Record; }
     AdapterType GetAdapterType() const override { return m_Type; }
@@ -110,7 +115,7 @@ public:
                                   DWORD& reason);
     DWORD IhvControl(ByteSpan input, MutableByteSpan output, DWORD& bytesReturned);
 
-    // Services to the plug-ins (plugin_services.cpp)
+    // Services to the plug-ins (plugin_services.cpp, plugin_oids.cpp)
     bool SetWSClugin();
     DWORD QueryOidAutoSize(KmmdlOidRequest request, uint32_t oid, MutableByteSpan buffer, uint32_t inputLength,
                            uint32_t outputLength, uint32_t& count) override;
@@ -138,6 +143,8 @@ public:
 protected:
     // Life and identity
     virtual void OnRegistered() {}
+    virtual void OnRetired() {}
+    bool IsRetired() const { return m_Retired.IsSet(); }
     bool IsDiagnosticsEnabled() const;
     void LockAdapters() { m_Host.MainLock().Enter(); }
     void UnlockAdapters() { m_Host.MainLock().Leave(); }
@@ -146,6 +153,15 @@ protected:
     std::weak_ptr<Adapter> WeakAs()
     {
         return std::static_pointer_cast<Adapter>(shared_from_this());
+    }
+
+    // Calls a function of the service with this adapter's handle, which is dead once the adapter has been removed.
+    template <typename Function, typename... Arguments>
+    DWORD CallService(Function* function, Arguments... arguments) const
+    {
+        if (!function)
+            return ERROR_PROC_NOT_FOUND;
+        return IsRetired() ? ERROR_INVALID_HANDLE : function(m_Record.serviceHandle, arguments...);
     }
 
     // Client requests
@@ -202,14 +218,33 @@ protected:
     // Scan list
 
     // Pre-association and post-association
+    enum class SupplicantUse { StartIfIdle, Never };
+
+    AssociationContext GetAssocContext() const;
+    // Has the pre-association that is under way complete with a failure.
+    void FailPreAssociation();
+    // The peer in a post-association's parameters; nothing when they are cut short.
+    static std::optional<MacAddress> PeerOf(ByteSpan parameters);
+    void BeginPostAssociation(HANDLE securitySession, const MacAddress& peer);
+    // Completes with a key-exchange result that came early, or leaves the completion to the one still to come.
+    DWORD AwaitKeyExchange(SupplicantUse supplicant);
+    DWORD StartOneX();
 
     // Services to the plug-ins
-    HRESULT SendEventMsgToKmmdl(std::string_view name, ByteSpan data = {});
-    // Hands the plug-ins a whole indication record.
-    void ForwardNicEventToKmmdl(const AdapterEvent& event);
+    HRESULT SendEventMsgToKmmdl(const char* name, ByteSpan data = {});
+    // Hands the plug-ins the event as a whole indication record.
+    void ForwardNicEventToKmmdl(EventCode tracedCode, const AdapterEvent& event);
+    // Null without the simple-config plug-in. Hold it for a few calls only: removal waits for it.
+    std::shared_ptr<CKmmdlWscPluginIf> WscPlugin() const;
+    Reply GetPluginState(const Request&);
+    virtual bool IsPrivateOid(Oid) const { return false; }
+    DWORD SetCipherKey(KmmdlOidRequest request, uint32_t oid, MutableByteSpan buffer, uint32_t inputLength,
+                       uint32_t outputLength, uint32_t& count);
 
     // The current profile
     ProfileRecord& GetCurrentIHVProfile() { return *m_CurrentIHVProfile; }
+    // For calls that leave the module: no plug-in may be called while a guard lives.
+    Wiped<ProfileRecord> CopyCurrentProfile() { return Wiped<ProfileRecord>(*CWifiIHVProfileCrypt(*this)); }
 
     AdapterHost& m_Host;
     const ADAPTER_RECORD m_Record;
@@ -219,10 +254,13 @@ protected:
     CRegCtrlDhcp m_RegCtrlDhcp;
     std::atomic<bool> m_LinkUp = false;
     std::atomic<bool> m_ScanListInUse = false; // A client is fetching the scan list piece by piece.
+    CQ17CriticalSection m_csReceive; // Keeps received frames in their order.
 
     // Under the main lock
     CAPABILITY_RECORD m_Capabilities{};
     bool m_RadioState = true;
+    bool m_HasConnectionBlob = false; // Which sections the last pre-association brought.
+    bool m_HasSecurityBlob = false;
     bool m_StatusFlagA = false;
     bool m_StatusFlagB = true;
     bool m_ConnectionPending = false;    // From pre-association to the link's coming up or failing.
@@ -231,6 +269,24 @@ protected:
 private:
     static constexpr size_t kEventCounterCount = 7;
 
+    // The service may use the frame and the event until it signals that.
+    struct FrameSend {
+        SecretBytes frame;
+        Event hSendComplete{ResetMode::Manual};
+    };
+
+    DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
+    DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
+    DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
+    DWORD FinishKeyExchange(StepOutcome outcome);
+    void ResetConnection();
+    DWORD ForwardToSupplicant(ByteSpan frame, EapolType type);
+    void EnableReceiver(bool enable);
+    DWORD WaitForSend(const FrameSend& send) const;
+    void LogConnectionEvent(ByteSpan data);
+    HRESULT SetTcpipSettingsForPlugin(ByteSpan input);
+    std::optional<DWORD> SetKeyThroughService(Oid oid, ByteSpan input) const;
+    DWORD ExchangeForPlugin(Oid oid, OidType type, ByteSpan input, MutableByteSpan output, uint32_t& count) const;
     bool HandlesAddressesOf(const ProfileRecord& profile) const;
     Reply QueryAddress(Oid ethernet, Oid tokenRing);
 
@@ -239,6 +295,26 @@ private:
     bool m_Enabled = true;
     std::atomic<uint32_t> m_EventMask = 0xFFFFFFFF;
     std::array<uint32_t, kEventCounterCount> m_EventCounters{}; // In the order of their reply.
+    Event m_Retired{ResetMode::Manual};
+    ConnectionLog m_ConnectionLog;
+    UiRequestList m_UIRequests;
+    Guarded<WscPluginRef> m_WSCPlugin;
+    std::atomic<bool> m_KmmdlSessionActive = false;
+    std::atomic<OneXState> m_OneXState = OneXState::NotStarted;
+
+    // Settles which of post-association and the key-exchange result completes. Nothing is called while it is held.
+    mutable CQ17CriticalSection m_csPostAssoc;
+    AssociationContext m_AssocContext;
+    std::optional<StepOutcome> m_DeferredKeyResult;
+    bool m_PostAssocPending = false;
+
+    // Under m_csReceive
+    bool m_ReceiveEnabled = false;
+    SecretBytes m_SavedKeyFrame;
+    CPacketList m_PacketList;
+
+    CQ17CriticalSection m_csSend; // One send at a time, with its wait.
+    std::deque<FrameSend> m_SendsInFlight;
 
     // The current profile
     Wiped<ProfileRecord> m_CurrentIHVProfile;

@@ -1,36 +1,296 @@
 #include "adapters/basic_adapter.h"
 
+#include <wincrypt.h>
+
+#include "base/byte_stream.h"
+#include "base/scope_exit.h"
+#include "base/trace.h"
+
 namespace tavrix {
+namespace {
 
-// TODO: build these.
-DWORD CBasicAdapter::PerformPostAssociate(HANDLE, const DOT11_PORT_STATE&, ByteSpan)
+constexpr StepOutcome kKeyExchangeFailed{1, L2_REASON_CODE_UNKNOWN};
+constexpr StepOutcome kCancelled{ERROR_CANCELLED, L2_REASON_CODE_SUCCESS};
+constexpr DWORD kSupplicantFailed = 1;
+
+// What the plug-ins get when the supplicant has authenticated; the two keys follow.
+struct ONEX_KEY_RECORD {
+    MacAddress PeerMac;
+    uint16_t Reserved;
+    uint32_t SendKeyLength;
+    uint32_t ReceiveKeyLength;
+};
+static_assert(sizeof(ONEX_KEY_RECORD) == 16);
+
+const char* TruthText(BOOL value)
 {
-    return ERROR_NOT_SUPPORTED;
+    return value ? "TRUE" : "FALSE";
 }
 
-DWORD CBasicAdapter::OnexIndicateResult(DOT11_MSONEX_RESULT, const DOT11_MSONEX_RESULT_PARAMS*)
+DWORD UnprotectKey(BYTE* key, DWORD size, SecretBytes& clearKey)
 {
-    return ERROR_NOT_SUPPORTED;
+    DATA_BLOB input{size, key};
+    DATA_BLOB output{};
+    if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output)) {
+        const DWORD error = GetLastError();
+        return error != ERROR_SUCCESS ? error : ERROR_INVALID_DATA;
+    }
+    const LocalMemory<BYTE> memory(output.pbData);
+    const MutableByteSpan bytes = WritableSpanOf(output.pbData, output.cbData);
+    const ScopeExit wipe([&] { Wipe(bytes); });
+    clearKey = ToSecretBytes(bytes);
+    return ERROR_SUCCESS;
 }
 
-HRESULT CBasicAdapter::IndicateKeyExchangeResult(KeyExchangeResult)
+} // namespace
+
+std::optional<MacAddress> CBasicAdapter::PeerOf(ByteSpan parameters)
 {
-    return E_FAIL;
+    return ReadAt<MacAddress>(parameters, offsetof(DOT11_ASSOCIATION_COMPLETION_PARAMETERS, MacAddr));
 }
 
-DWORD CBasicAdapter::CompletePostAssociation(DWORD, DWORD)
+AssociationContext CBasicAdapter::GetAssocContext() const
 {
-    return ERROR_NOT_SUPPORTED;
+    CAutoLock lock(m_csPostAssoc);
+    return m_AssocContext;
 }
 
-DWORD CBasicAdapter::StopPostAssociate(const MacAddress&, uint32_t)
+DWORD CBasicAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE& port, ByteSpan parameters)
 {
-    return 0;
+    const auto peer = PeerOf(parameters);
+    if (!peer)
+        return ERROR_INVALID_PARAMETER;
+    TRACE_INFO("NelwaSvc: Post State - Controlled:%s Authorized:%s\n", TruthText(port.bPortControlled),
+               TruthText(port.bPortAuthorized));
+    const MacAddress& mac = *peer;
+    TRACE_INFO("NelwaSvc: Mac in Association Completion Params - %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1],
+               mac[2], mac[3], mac[4], mac[5]);
+    BeginPostAssociation(securitySession, mac);
+
+    if (port.bPortAuthorized) {
+        TRACE_INFO("No authentication needed");
+        return CompletePostAssociation(ERROR_SUCCESS, L2_REASON_CODE_SUCCESS);
+    }
+    return AwaitKeyExchange(SupplicantUse::StartIfIdle);
+}
+
+void CBasicAdapter::BeginPostAssociation(HANDLE securitySession, const MacAddress& peer)
+{
+    {
+        CAutoLock lock(m_csPostAssoc);
+        m_AssocContext.State = ConnectionStep::PostAssociation;
+        m_AssocContext.hSecuritySession = securitySession;
+        m_AssocContext.PeerMac = peer;
+        m_AssocContext.PostAssocCompleted = false;
+        m_PostAssocPending = false;
+    }
+    PulseGlobalEvent("Global\\OLVAST_ASSOC_COMP_EVENT", EventBit::LinkUp);
+    PulseProviderEvent(ProviderEvent::AssociationComplete);
+}
+
+DWORD CBasicAdapter::AwaitKeyExchange(SupplicantUse supplicant)
+{
+    std::optional<StepOutcome> early;
+    {
+        CAutoLock lock(m_csPostAssoc);
+        early = std::exchange(m_DeferredKeyResult, std::nullopt);
+        if (!early && (supplicant == SupplicantUse::Never || m_OneXState != OneXState::NotStarted)) {
+            m_PostAssocPending = true;
+            TRACE_INFO("Deferring PostAssocComp until KeyExchangeResult from KMMDL");
+            return ERROR_SUCCESS;
+        }
+    }
+    if (!early)
+        return StartOneX();
+    TRACE_INFO("Invoking deferred PostAssocComp");
+    return CompletePostAssociation(early->result, early->reason);
+}
+
+DWORD CBasicAdapter::CompletePostAssociation(DWORD result, DWORD reason)
+{
+    AssociationContext session;
+    {
+        // Before post-association, and after a stop or a reset, the service has no session to complete.
+        CAutoLock lock(m_csPostAssoc);
+        if (m_AssocContext.State != ConnectionStep::PostAssociation)
+            return ERROR_SUCCESS;
+        m_AssocContext.PostAssocCompleted = true;
+        m_PostAssocPending = false;
+        session = m_AssocContext;
+    }
+    return ReportPostAssociation(session, {result, reason});
+}
+
+DWORD CBasicAdapter::ReportPostAssociation(AssociationContext session, StepOutcome outcome) const
+{
+    TRACE_INFO("Invoking Dot11ExtPostAssociateCompletion (Result = %lX, Reason = %lX)", outcome.result, outcome.reason);
+    const DWORD error =
+        CallService(g_Dot11ExtAPIs.Dot11ExtPostAssociateCompletion, session.hSecuritySession,
+                    reinterpret_cast<DOT11_MAC_ADDRESS*>(session.PeerMac.data()), outcome.reason, outcome.result);
+    if (error != ERROR_SUCCESS)
+        TRACE_FAILURE("NelwaSvc: Dot11ExtPostAssociateCompletion Failed (ErrCode = 0x%08lX", error);
+    return error;
+}
+
+DWORD CBasicAdapter::StartOneX()
+{
+    m_OneXState = OneXState::Started;
+    const DWORD error = CallService(g_Dot11ExtAPIs.Dot11ExtStartOneX, nullptr);
+    if (error != ERROR_SUCCESS) {
+        TRACE_FAILURE("NelwaSvc: Dot11ExtStartOneX Failed (0x%08lX)", error);
+        m_OneXState = OneXState::NotStarted;
+    }
+    return error;
+}
+
+DWORD CBasicAdapter::OnexIndicateResult(DOT11_MSONEX_RESULT result, const DOT11_MSONEX_RESULT_PARAMS* parameters)
+{
+    if (!parameters)
+        return ERROR_BAD_ARGUMENTS;
+
+    switch (result) {
+    case DOT11_MSONEX_SUCCESS:
+        TRACE_INFO("Received DOT11_MSONEX_SUCCESS");
+        return OnSupplicantSuccess(*parameters);
+    case DOT11_MSONEX_FAILURE:
+        TRACE_INFO("Received DOT11_MSONEX_FAILURE (Dot11OnexAuthStatus: %d, Dot11OneXReasonCode: %d)",
+                   static_cast<int>(parameters->Dot11OnexAuthStatus),
+                   static_cast<int>(parameters->Dot11OneXReasonCode));
+        m_OneXState = OneXState::NotStarted;
+        return CompletePostAssociation(kSupplicantFailed, parameters->Dot11OneXReasonCode);
+    case DOT11_MSONEX_IN_PROGRESS:
+        TRACE_INFO("Received DOT11_MSONEX_IN_PROGRESS");
+        return ERROR_SUCCESS;
+    }
+    TRACE_INFO("Received unknown DOT11_MSONEX_RESULT (%d) - IGNORED", static_cast<int>(result));
+    return ERROR_SUCCESS;
+}
+
+DWORD CBasicAdapter::OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters)
+{
+    if (!parameters.pbMPPESendKey || !parameters.pbMPPERecvKey) {
+        TRACE_FAILURE("NelwaSvc: Missing MPPE key(s) during DOT11_MSONEX_SUCCESS\n");
+        return ERROR_BAD_ARGUMENTS;
+    }
+    SecretBytes sendKey;
+    SecretBytes receiveKey;
+    if (const DWORD error = UnprotectKey(parameters.pbMPPESendKey, parameters.dwMPPESendKeyLen, sendKey)) {
+        TRACE_FAILURE("NelwaSvc: Error decrypting MPPE Send Key (0x%08lX)\n", error);
+        return error;
+    }
+    if (const DWORD error = UnprotectKey(parameters.pbMPPERecvKey, parameters.dwMPPERecvKeyLen, receiveKey)) {
+        TRACE_FAILURE("NelwaSvc: Error decrypting MPPE Receive Key (0x%08lX)\n", error);
+        return error;
+    }
+    return HandOverKeys(sendKey, receiveKey);
+}
+
+DWORD CBasicAdapter::HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey)
+{
+    ONEX_KEY_RECORD head{{}, 0, static_cast<uint32_t>(sendKey.size()), static_cast<uint32_t>(receiveKey.size())};
+
+    // Frames wait meanwhile, so that none reaches the plug-in ahead of the keys.
+    CAutoLock receiving(m_csReceive);
+    {
+        CAutoLock lock(m_csPostAssoc);
+        const bool overtakenByReset =
+            m_AssocContext.State == ConnectionStep::Idle && m_OneXState == OneXState::NotStarted;
+        if (overtakenByReset)
+            return ERROR_SUCCESS;
+        m_OneXState = OneXState::Authenticated;
+        m_PostAssocPending = true;
+        head.PeerMac = m_AssocContext.PeerMac;
+    }
+
+    ByteWriter record;
+    record.Write(head).WriteBytes(sendKey).WriteBytes(receiveKey);
+    if (const HRESULT result = SendEventMsgToKmmdl(kMessageOneXAuthenticated, record.Written()))
+        return result;
+
+    const SecretBytes savedFrame = std::exchange(m_SavedKeyFrame, {});
+    if (savedFrame.empty())
+        return ERROR_SUCCESS;
+    TRACE_INFO("Processing previously saved 802.1X Packet (EAPOL_TYPE_KEY)");
+    return ReceiveSecurityPacket(savedFrame);
+}
+
+HRESULT CBasicAdapter::IndicateKeyExchangeResult(KeyExchangeResult result)
+{
+    switch (result) {
+    case KeyExchangeResult::eKmmdlXchgIncomplete:
+        TRACE_INFO("Handling eKmmdlXchgIncomplete");
+        return StartOneX();
+    case KeyExchangeResult::eKmmdlXchgSuccess:
+        TRACE_INFO("Handling eKmmdlXchgSuccess");
+        return FinishKeyExchange({});
+    case KeyExchangeResult::eKmmdlXchgFailure:
+        TRACE_FAILURE("Handling eKmmdlXchgFailure");
+        return FinishKeyExchange(kKeyExchangeFailed);
+    }
+    TRACE_INFO("Invalid result %d", static_cast<int>(result));
+    return E_INVALIDARG;
+}
+
+DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
+{
+    AssociationContext session;
+    {
+        CAutoLock lock(m_csPostAssoc);
+        if (!std::exchange(m_PostAssocPending, false) || m_AssocContext.State != ConnectionStep::PostAssociation) {
+            TRACE_INFO("Deferring PostAssocComp until PerformPostAssoc");
+            m_DeferredKeyResult = outcome;
+            return ERROR_SUCCESS;
+        }
+        m_AssocContext.PostAssocCompleted = true;
+        session = m_AssocContext;
+    }
+    if (outcome.result == ERROR_SUCCESS)
+        TRACE_INFO("Notifying OS of successful post association.");
+    return ReportPostAssociation(session, outcome);
+}
+
+DWORD CBasicAdapter::StopPostAssociate(const MacAddress&, uint32_t associationStatus)
+{
+    TRACE_INFO("NelwaSvc: CBasicAdapter::StopPostAssociate Reason Code - %d\n", static_cast<int>(associationStatus));
+    // A waiting key result and the supplicant's state stay: a roam goes on with them.
+    CAutoLock lock(m_csPostAssoc);
+    m_PostAssocPending = false;
+    m_AssocContext.State = ConnectionStep::Stopped;
+    return ERROR_SUCCESS;
 }
 
 DWORD CBasicAdapter::AdapterReset()
 {
-    return 0;
+    try {
+        ResetConnection();
+    } catch (...) {
+        TRACE_FAILURE("NelwaSvc: Adapter reset - Exception\n");
+    }
+    TRACE_INFO("NelwaSvc: Adapter reset Done");
+    return ERROR_SUCCESS;
+}
+
+void CBasicAdapter::ResetConnection()
+{
+    AssociationContext session;
+    bool supplicantWasRunning = false;
+    {
+        CAutoLock lock(m_csPostAssoc);
+        session = m_AssocContext;
+        supplicantWasRunning = m_OneXState.exchange(OneXState::NotStarted) == OneXState::Started;
+        m_DeferredKeyResult.reset();
+        m_PostAssocPending = false;
+        m_AssocContext.State = ConnectionStep::Idle;
+    }
+    m_UIRequests.CancelAll();
+    if (m_KmmdlSessionActive.exchange(false))
+        PluginHost().DeactivatePlugin(*this);
+
+    if (!supplicantWasRunning)
+        return;
+    CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
+    if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
+        ReportPostAssociation(session, kCancelled);
 }
 
 } // namespace tavrix

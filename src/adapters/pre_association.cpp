@@ -2,6 +2,12 @@
 
 namespace tavrix {
 
+void CBasicAdapter::FailPreAssociation()
+{
+    CAutoLock lock(m_csPostAssoc);
+    m_AssocContext.PreAssoc = {ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN};
+}
+
 // TODO: build these.
 DWORD CBasicAdapter::PerformPreAssociate(HANDLE, const DOT11EXT_IHV_PROFILE_PARAMS&, const ProfileSections&, DWORD&)
 {

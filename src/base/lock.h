@@ -2,6 +2,8 @@
 
 #include "base/win32.h"
 
+#include <utility>
+
 namespace tavrix {
 
 // A lock that the thread holding it may take again.
@@ -30,6 +32,30 @@ public:
 
 private:
     CQ17CriticalSection& m_Section;
+};
+
+// A value that any thread may read or replace as a whole.
+template <typename T>
+class Guarded {
+public:
+    Guarded() = default;
+    explicit Guarded(T value) : m_Value(std::move(value)) {}
+
+    T Get() const
+    {
+        CAutoLock lock(m_Lock);
+        return m_Value;
+    }
+
+    void operator=(T value)
+    {
+        CAutoLock lock(m_Lock);
+        m_Value = std::move(value);
+    }
+
+private:
+    mutable CQ17CriticalSection m_Lock;
+    T m_Value{};
 };
 
 } // namespace tavrix

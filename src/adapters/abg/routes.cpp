@@ -35,6 +35,7 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
         // Driver settings
 
         // Plug-ins and simple config
+        {Code::GetPluginState, &Self::GetPluginState},
 
         // Voice
     };

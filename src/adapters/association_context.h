@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/win32.h"
+
+#include "base/bytes.h"
+#include "platform/framework.h"
+
+namespace tavrix {
+
+enum class ConnectionStep { Idle, PreAssociation, PostAssociation, Stopped };
+
+enum class OneXState { NotStarted, Started, Authenticated };
+
+// How a step ends, as the service is told.
+struct StepOutcome {
+    DWORD result = ERROR_SUCCESS;
+    DWORD reason = L2_REASON_CODE_SUCCESS;
+};
+
+// What the status and state of an 802.1X event mean for the step; ERROR_NOT_FOUND while they decide nothing.
+StepOutcome GetMSStatusFrom1XEvent(int status, int state);
+
+// Where an adapter's connection stands with the service.
+struct AssociationContext {
+    ConnectionStep State = ConnectionStep::Idle;
+    HANDLE hConnection = nullptr;
+    StepOutcome PreAssoc;
+    HANDLE hSecuritySession = nullptr;
+    MacAddress PeerMac{};
+    bool PostAssocCompleted = false;
+};
+
+} // namespace tavrix
