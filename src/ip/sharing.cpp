@@ -1,0 +1,277 @@
+#include "ip/sharing.h"
+
+#include <netcon.h>
+
+#include <functional>
+
+#include "base/com.h"
+#include "base/library.h"
+#include "base/system_text.h"
+#include "base/trace.h"
+#include "ip/network_list.h"
+
+namespace tavrix {
+namespace {
+
+struct NetShellExports {
+    explicit NetShellExports(const Library& library) { library.Bind(freeProperties, "NcFreeNetconProperties"); }
+
+    decltype(&NcFreeNetconProperties) freeProperties;
+};
+
+LateBound<NetShellExports> g_NetShell("netshell.dll");
+
+void FreeProperties(NETCON_PROPERTIES* properties)
+{
+    if (g_NetShell->freeProperties)
+        return g_NetShell->freeProperties(properties);
+    CoTaskMemFree(properties->pszwName);
+    CoTaskMemFree(properties->pszwDeviceName);
+    CoTaskMemFree(properties);
+}
+
+std::wstring TextOrEmpty(const wchar_t* text)
+{
+    return text ? text : L"";
+}
+
+struct Connection {
+    ComPtr<INetConnection> object;
+    GUID guid{};
+    std::wstring name;
+    std::wstring deviceName;
+};
+
+using Match = std::function<bool(const Connection&)>;
+
+// Some connections have no device name, and an empty text must not pick one of those.
+Match Named(std::string_view name)
+{
+    return [name](const Connection& connection) {
+        return !name.empty() && (ToNarrow(connection.deviceName) == name || ToNarrow(connection.name) == name);
+    };
+}
+
+Match WithGuid(const GUID& guid)
+{
+    return [guid](const Connection& connection) { return connection.guid == guid; };
+}
+
+// One operation's use of the sharing manager. The first step that fails ends it: the later ones do nothing.
+class SharingSession {
+public:
+    SharingSession() { IcsCreateSharingManager(); }
+
+    HRESULT Result() const { return m_Result; }
+    const char* FailedStep() const { return m_FailedStep; }
+    uint32_t ConnectionCount();
+
+    // Walks the connections up to the first that matches. The connection must not outlive the session.
+    std::optional<Connection> IcsFindConnection(const Match& match);
+
+    bool IsShared(const Connection& connection);
+    void SetRole(const Connection& connection, SharingRole role);
+
+private:
+    void IcsCreateSharingManager();
+    ComPtr<IEnumVARIANT> Enumerate();
+    std::optional<Connection> ReadConnection(IUnknown* item);
+    ComPtr<INetSharingConfiguration> ConfigurationOf(const Connection& connection);
+
+    bool Check(const char* step, HRESULT result)
+    {
+        if (FAILED(result) && SUCCEEDED(m_Result)) {
+            m_Result = result;
+            m_FailedStep = step;
+        }
+        return SUCCEEDED(result);
+    }
+
+    // A step that succeeds without handing over its object has failed.
+    template <typename Object>
+    bool Check(const char* step, HRESULT result, const Object& object)
+    {
+        return Check(step, SUCCEEDED(result) && !object ? E_FAIL : result);
+    }
+
+    ComScope m_Com{COINIT_APARTMENTTHREADED};
+    ComPtr<INetSharingManager> m_Manager;
+    ComPtr<INetSharingEveryConnectionCollection> m_Connections;
+    HRESULT m_Result = S_OK;
+    const char* m_FailedStep = "";
+};
+
+void SharingSession::IcsCreateSharingManager()
+{
+    // Fails, harmlessly, once the process has its security settings.
+    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                         EOAC_NONE, nullptr);
+    if (Check("CoCreateInstance", m_Manager.Create(CLSID_NetSharingManager, IID_INetSharingManager), m_Manager))
+        Check("get_EnumEveryConnection", m_Manager->get_EnumEveryConnection(m_Connections.Put()), m_Connections);
+}
+
+uint32_t SharingSession::ConnectionCount()
+{
+    LONG count = 0;
+    return SUCCEEDED(m_Result) && Check("get_Count", m_Connections->get_Count(&count)) ? count : 0;
+}
+
+ComPtr<IEnumVARIANT> SharingSession::Enumerate()
+{
+    ComPtr<IUnknown> unknown;
+    ComPtr<IEnumVARIANT> items;
+    if (SUCCEEDED(m_Result) && Check("get__NewEnum", m_Connections->get__NewEnum(unknown.Put()), unknown))
+        Check("QueryInterface", unknown.Query(IID_IEnumVARIANT, items), items);
+    return items;
+}
+
+std::optional<Connection> SharingSession::ReadConnection(IUnknown* item)
+{
+    ComPtr<INetConnection> object;
+    Owner<NETCON_PROPERTIES*, &FreeProperties> properties;
+    if (!Check("QueryInterface", item ? item->QueryInterface(IID_INetConnection, object.PutVoid()) : E_FAIL, object) ||
+        !Check("GetProperties", object->GetProperties(properties.Put()), properties))
+        return std::nullopt;
+    return Connection{std::move(object), properties->guidId, TextOrEmpty(properties->pszwName),
+                      TextOrEmpty(properties->pszwDeviceName)};
+}
+
+std::optional<Connection> SharingSession::IcsFindConnection(const Match& match)
+{
+    const ComPtr<IEnumVARIANT> items = Enumerate();
+    Variant item;
+    while (SUCCEEDED(m_Result)) {
+        const HRESULT next = items->Next(1, item.Put(), nullptr);
+        if (!Check("Next", next) || next != S_OK)
+            break;
+        if (item.vt != VT_UNKNOWN)
+            continue;
+        if (auto connection = ReadConnection(item.punkVal); connection && match(*connection))
+            return connection;
+    }
+    return std::nullopt;
+}
+
+ComPtr<INetSharingConfiguration> SharingSession::ConfigurationOf(const Connection& connection)
+{
+    ComPtr<INetSharingConfiguration> configuration;
+    Check("get_INetSharingConfigurationForINetConnection",
+          m_Manager->get_INetSharingConfigurationForINetConnection(connection.object.Get(), configuration.Put()),
+          configuration);
+    return configuration;
+}
+
+bool SharingSession::IsShared(const Connection& connection)
+{
+    const auto configuration = ConfigurationOf(connection);
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    return configuration && Check("get_SharingEnabled", configuration->get_SharingEnabled(&enabled)) &&
+           enabled != VARIANT_FALSE;
+}
+
+void SharingSession::SetRole(const Connection& connection, SharingRole role)
+{
+    const auto configuration = ConfigurationOf(connection);
+    if (!configuration)
+        return;
+    if (role == SharingRole::None)
+        Check("DisableSharing", configuration->DisableSharing());
+    else
+        Check("EnableSharing", configuration->EnableSharing(role == SharingRole::Public ? ICSSHARINGTYPE_PUBLIC
+                                                                                        : ICSSHARINGTYPE_PRIVATE));
+}
+
+HRESULT SetConnectionSharing(const Match& match, SharingRole role)
+{
+    SharingSession session;
+    if (const auto connection = session.IcsFindConnection(match))
+        session.SetRole(*connection, role);
+    return session.Result();
+}
+
+HRESULT IsConnectionShared(const Match& match, bool& shared)
+{
+    SharingSession session;
+    const auto connection = session.IcsFindConnection(match);
+    shared = connection && session.IsShared(*connection);
+    return session.Result();
+}
+
+} // namespace
+
+HRESULT IcsGetSharingState(bool& enabled)
+{
+    SharingSession session;
+    enabled = session.IcsFindConnection([&](const Connection& next) { return session.IsShared(next); }).has_value();
+    return session.Result();
+}
+
+HRESULT IcsBuildConnectionList(ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record)
+{
+    InternetMap internet;
+    FindNetworkConnectionForAdapter(internet, record);
+
+    SharingSession session;
+    list = {session.ConnectionCount(), {}};
+    session.IcsFindConnection([&](const Connection& connection) {
+        ICS_CONNECTION_ENTRY& entry = list.entries.emplace_back();
+        connection.name.copy(entry.Name, std::size(entry.Name) - 1);
+        entry.Guid = connection.guid;
+        entry.ReachesInternet = internet[GuidToString(connection.guid)];
+        // In a session of its own: a connection that cannot be shared at all must not end the list.
+        bool shared = false;
+        IsConnectionShared(WithGuid(connection.guid), shared);
+        entry.SharingEnabled = shared;
+        return list.entries.size() == kMaxListedConnections;
+    });
+    return session.Result();
+}
+
+ICS_CONNECTION_REPLY IcsGetConnectionList(ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record)
+{
+    IcsBuildConnectionList(list, record);
+    ICS_CONNECTION_REPLY reply{static_cast<uint32_t>(list.entries.size()), {}};
+    std::ranges::copy(list.entries, reply.Entries);
+    return reply;
+}
+
+HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
+                      std::string_view publicName)
+{
+    HRESULT firstFailure = S_OK;
+    const auto note = [&](HRESULT result) { firstFailure = FAILED(firstFailure) ? firstFailure : result; };
+
+    if (enable && std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet))
+        note(IcsSetConnectionSharing(publicName, SharingRole::Public));
+    // Listed connections go by GUID, since the listed name may have been cut.
+    for (const ICS_CONNECTION_ENTRY& entry : list.entries) {
+        if (!enable || entry.Guid == record.guid)
+            note(SetConnectionSharing(WithGuid(entry.Guid), enable ? SharingRole::Private : SharingRole::None));
+    }
+    return firstFailure;
+}
+
+HRESULT IcsSetConnectionSharing(std::string_view name, SharingRole role)
+{
+    return SetConnectionSharing(Named(name), role);
+}
+
+HRESULT IcsIsConnectionShared(std::string_view name, bool& shared)
+{
+    return IsConnectionShared(Named(name), shared);
+}
+
+bool IsICSEnabled(std::string_view guidText)
+{
+    SharingSession session;
+    const auto connection = session.IcsFindConnection(
+        [&](const Connection& next) { return EqualsIgnoringCase(GuidToString(next.guid), guidText); });
+    const bool shared = connection && session.IsShared(*connection);
+    if (FAILED(session.Result()))
+        TRACE_FAILURE("IsICSEnabled: %s - Failed", session.FailedStep());
+    else if (connection)
+        TRACE_INFO("IsICSEnabled: return %d", shared);
+    return shared;
+}
+
+} // namespace tavrix
