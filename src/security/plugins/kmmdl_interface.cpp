@@ -8,7 +8,7 @@ namespace {
 
 // An exception of ours must not unwind through a plug-in's frames.
 template <typename Operation>
-HRESULT Guarded(Operation operation) noexcept
+HRESULT AtEdge(Operation operation) noexcept
 {
     try {
         return operation();
@@ -45,7 +45,7 @@ CWtsApi* Kmmdl::GetWtsApi()
 
 HRESULT Kmmdl::TxPacket(_KMMDL_ADAPTER_CONTEXT* context, const void* frame, uint32_t length)
 {
-    return Guarded([&] {
+    return AtEdge([&] {
         TRACE_INFO("Kmmdl::TxPacket entered...");
         TRACE_INFO("KMMDL:TxPacket- enter: packet length [%lu]", static_cast<ULONG>(length));
         if (!context || !frame)
@@ -59,7 +59,7 @@ HRESULT Kmmdl::TxPacket(_KMMDL_ADAPTER_CONTEXT* context, const void* frame, uint
 
 HRESULT Kmmdl::RxPacket(_KMMDL_ADAPTER_CONTEXT* context, void* buffer, uint64_t* length)
 {
-    return Guarded([&] {
+    return AtEdge([&] {
         if (!context || !buffer || !length)
             return Refuse(E_INVALIDARG, "KMMDL:RxPacket- ERROR: a NULL pointer passed\n");
         const auto entry = GetAdapterEntry(context);
@@ -73,7 +73,7 @@ HRESULT Kmmdl::RxPacket(_KMMDL_ADAPTER_CONTEXT* context, void* buffer, uint64_t*
 HRESULT Kmmdl::OidCtrl(_KMMDL_ADAPTER_CONTEXT* context, KmmdlOidRequest request, uint32_t oid, void* buffer,
                        uint32_t inputLength, uint32_t outputLength, uint32_t* count)
 {
-    return Guarded([&] {
+    return AtEdge([&] {
         if (!context)
             return Refuse(E_INVALIDARG, "KMMDL:OidCtrl- NULL pAdapterContext passed. ");
         if (!buffer)
@@ -90,7 +90,7 @@ HRESULT Kmmdl::OidCtrl(_KMMDL_ADAPTER_CONTEXT* context, KmmdlOidRequest request,
 
 HRESULT Kmmdl::SetActivePlugin(_KMMDL_ADAPTER_CONTEXT* context, KmmdlPluginId id, uint32_t on)
 {
-    return Guarded([&]() -> HRESULT {
+    return AtEdge([&]() -> HRESULT {
         if (!context)
             return Refuse(ERROR_INVALID_PARAMETER, "SetActivePlugin- ERROR! pCtx is NULL, nothing we can do\n");
         const auto entry = GetAdapterEntry(context);
@@ -105,7 +105,7 @@ HRESULT Kmmdl::SetActivePlugin(_KMMDL_ADAPTER_CONTEXT* context, KmmdlPluginId id
 HRESULT Kmmdl::AdapterCtrl(_KMMDL_ADAPTER_CONTEXT* context, KmmdlRequestCode code, const void* input,
                            uint32_t inputLength, void* output, uint32_t* outputLength)
 {
-    return Guarded([&] {
+    return AtEdge([&] {
         if (!context)
             return Refuse(E_INVALIDARG, "Kmmdl::AdapterCtrl - NULL pAdapterContext passed.");
         const auto adapter = CallAdapter(context);
@@ -123,21 +123,21 @@ HRESULT Kmmdl::StoreData(uint32_t id, const char* key1, const char* key2, const 
 {
     if (!key1 || !key2 || (!data && length != 0))
         return E_INVALIDARG;
-    return Guarded([&] { return m_DataStore.Store(PluginDataStore::KeyOf(id, key1, key2), SpanOf(data, length)); });
+    return AtEdge([&] { return m_DataStore.Store(PluginDataStore::KeyOf(id, key1, key2), SpanOf(data, length)); });
 }
 
 HRESULT Kmmdl::RemoveData(uint32_t id, const char* key1, const char* key2)
 {
     if (!key1 || !key2)
         return E_INVALIDARG;
-    return Guarded([&] { return m_DataStore.Remove(PluginDataStore::KeyOf(id, key1, key2)); });
+    return AtEdge([&] { return m_DataStore.Remove(PluginDataStore::KeyOf(id, key1, key2)); });
 }
 
 HRESULT Kmmdl::RetrieveData(uint32_t id, const char* key1, const char* key2, void* buffer, uint32_t* length)
 {
     if (!key1 || !key2 || !length)
         return E_INVALIDARG;
-    return Guarded([&] {
+    return AtEdge([&] {
         return m_DataStore.Retrieve(PluginDataStore::KeyOf(id, key1, key2), WritableSpanOf(buffer, *length), *length);
     });
 }
@@ -146,7 +146,7 @@ HRESULT Kmmdl::IndicateKeyExchangeResult(_KMMDL_ADAPTER_CONTEXT* context, KeyExc
 {
     if (!context)
         return E_POINTER;
-    return Guarded([&] {
+    return AtEdge([&] {
         const auto adapter = CallAdapter(context);
         return adapter ? adapter->IndicateKeyExchangeResult(result) : E_INVALIDARG;
     });
@@ -156,7 +156,7 @@ HRESULT Kmmdl::IsValidAdapterContext(_KMMDL_ADAPTER_CONTEXT* context, const void
 {
     if (!context || !caller)
         return E_POINTER;
-    return Guarded([&] { return CallAdapter(context) ? S_OK : E_INVALIDARG; });
+    return AtEdge([&] { return CallAdapter(context) ? S_OK : E_INVALIDARG; });
 }
 
 } // namespace tavrix
