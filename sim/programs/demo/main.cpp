@@ -16,6 +16,7 @@ struct Scene {
 
 constexpr Scene kScenes[] = {
     {"Windows loads the extension, announces an adapter and shuts down", ShowStartAndStop},
+    {"A program lists the adapters and changes the policies", ShowClients},
 };
 
 bool Play(const Scene& scene)

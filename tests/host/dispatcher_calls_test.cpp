@@ -1,0 +1,354 @@
+// The dispatcher around adapters that do as the test says: they throw, block, and note what reaches them.
+
+#include "base/thread.h"
+#include "host/adapter_table.h"
+#include "host/client_interface.h"
+#include "host/dispatcher.h"
+#include "tests/support/machine_fixture.h"
+
+#include <setupapi.h>
+
+#include <future>
+
+namespace tavrix {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr std::chrono::milliseconds kPatience{sim::kPatienceMs};
+
+class ScriptedAdapter : public CBasicAdapter {
+public:
+    using CBasicAdapter::CBasicAdapter;
+    using CBasicAdapter::m_LinkUp;
+    using CBasicAdapter::m_ScanListInUse;
+
+    ~ScriptedAdapter() override { onDestruction(); }
+
+    Reply HandleRequest(const Request&) override { return onCall(), reply; }
+    bool SetCoexSystemMode(uint32_t mode) override { return coexMode = mode, acceptsCoexMode; }
+    void ProcessEvent(const AdapterEvent& event) override { events.push_back(event.code), onCall(); }
+    void ProcessAdapterSpecificEvent(const AdapterEvent&) override {}
+    bool IsEventAllowed(EventCode) const override { return allowsEvents; }
+    DWORD ReceiveSecurityPacket(ByteSpan) override { return onCall(), ERROR_SUCCESS; }
+    DWORD StopPostAssociate(const MacAddress&, uint32_t) override { return onCall(), ERROR_SUCCESS; }
+    DWORD AdapterReset() override { return onCall(), ERROR_SUCCESS; }
+
+    std::function<void()> onCall = [] {};
+    std::function<void()> onDestruction = [] {};
+    Reply reply = Reply::Success();
+    bool allowsEvents = true;
+    bool acceptsCoexMode = true;
+    uint32_t coexMode = 0;
+    std::vector<EventCode> events;
+};
+
+class Dispatcher : public sim::UnstartedMachineTest {
+protected:
+    static ADAPTER_RECORD RecordOf(const sim::Adapter& installed)
+    {
+        ADAPTER_RECORD record;
+        record.inUse = true;
+        record.serviceHandle = installed.Handle();
+        record.mac = installed.mac;
+        record.description = installed.description;
+        record.guidText = installed.guidText;
+        record.classGuidText = sim::Info(installed.generation).classGuid;
+        record.pnpInstanceId = installed.pnpId;
+        return record;
+    }
+
+    ScriptedAdapter& Add(const ADAPTER_RECORD& record)
+    {
+        dispatcher.AddAdapter(record);
+        return *m_Newest;
+    }
+
+    ScriptedAdapter& Add(sim::Generation generation = sim::Generation::Dovrin)
+    {
+        return Add(RecordOf(machine.InstallAdapter(generation)));
+    }
+
+    static NELWA_CLIENT_REQUEST Block(uint32_t code, uint32_t word = 0)
+    {
+        NELWA_CLIENT_REQUEST block{};
+        block.Code = static_cast<RequestCode>(code);
+        block.DataLength = static_cast<uint32_t>(CopyBytes(block.Data, AsBytes(word)));
+        return block;
+    }
+
+    Reply Send(const ScriptedAdapter& adapter, uint32_t code)
+    {
+        return dispatcher.FulfillTheRequest(adapter.GetAdapterRecord(), Request(Block(code)));
+    }
+
+    void Signal(const ScriptedAdapter& adapter, EventCode code, ByteSpan data = {})
+    {
+        dispatcher.SignalAdapterEvent(adapter.GetAdapterRecord().mac, {code, data});
+    }
+
+    std::vector<uint32_t> TakeProviderCodes()
+    {
+        std::vector<uint32_t> codes;
+        for (const sim::ProviderEvent& event : machine.provider.events.Take())
+            codes.push_back(event.code);
+        return codes;
+    }
+
+    bool IsMainLockFree()
+    {
+        return std::async(std::launch::async,
+                          [this] {
+                              const bool taken = dispatcher.MainLock().TryEnter();
+                              if (taken)
+                                  dispatcher.MainLock().Leave();
+                              return taken;
+                          })
+            .get();
+    }
+
+    CAcmHandler wlan{nullptr};
+    CTavrixAdapters dispatcher{wlan, [this](AdapterType, AdapterHost& host, const ADAPTER_RECORD& record) {
+                                   auto adapter = std::make_shared<ScriptedAdapter>(host, record);
+                                   m_Newest = adapter.get();
+                                   return adapter;
+                               }};
+
+private:
+    ScriptedAdapter* m_Newest = nullptr;
+};
+
+TEST_F(Dispatcher, AdapterOutlivesItsRemovalWhileACallIsInside)
+{
+    ScriptedAdapter& adapter = Add();
+    const ADAPTER_RECORD record = adapter.GetAdapterRecord();
+    bool destroyed = false;
+    adapter.onDestruction = [&] { destroyed = true; };
+    std::future<void> removal;
+    adapter.onCall = [&] {
+        removal = std::async(std::launch::async, [&] { dispatcher.RemoveAdapter(record); });
+        EXPECT_EQ(removal.wait_for(kPatience), std::future_status::ready);
+        EXPECT_FALSE(destroyed);
+    };
+    EXPECT_FALSE(dispatcher.HasAdapterBeenRemoved());
+
+    EXPECT_EQ(dispatcher.ReceiveSecurityPacket(record, {}), DWORD{ERROR_SUCCESS});
+
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(dispatcher.HasAdapterBeenRemoved());
+    EXPECT_EQ(dispatcher.ReceiveSecurityPacket(record, {}), DWORD{ERROR_INVALID_PARAMETER});
+}
+
+TEST_F(Dispatcher, DyingAdapterCanWaitForAWorkerThatNeedsBothLocks)
+{
+    std::vector<std::future<void>> workers;
+    const auto waitForWorker = [&] {
+        workers.push_back(std::async(std::launch::async, [&] { dispatcher.SignalAllAdapters(EventCode::Resume); }));
+        EXPECT_EQ(workers.back().wait_for(kPatience), std::future_status::ready);
+    };
+    ScriptedAdapter& first = Add();
+    first.onDestruction = Add().onDestruction = waitForWorker;
+
+    dispatcher.RemoveAdapter(ADAPTER_RECORD(first.GetAdapterRecord()));
+    dispatcher.RemoveAllAdapters();
+
+    EXPECT_EQ(workers.size(), 2u);
+}
+
+TEST_F(Dispatcher, AdaptersThatShareAnAddressAreRemovedEachByItsOwnRecord)
+{
+    const ADAPTER_RECORD first = Add().GetAdapterRecord();
+    ADAPTER_RECORD twin = RecordOf(machine.InstallAdapter(sim::Generation::Harvo));
+    twin.mac = first.mac;
+    Add(twin);
+
+    dispatcher.RemoveAdapter(twin);
+
+    EXPECT_EQ(dispatcher.AdapterReset(first), DWORD{ERROR_SUCCESS});
+    EXPECT_EQ(dispatcher.AdapterReset(twin), DWORD{ERROR_INVALID_PARAMETER});
+}
+
+TEST_F(Dispatcher, CallsRunUnderTheirLockAndNoExceptionEscapes)
+{
+    ScriptedAdapter& adapter = Add();
+    const ADAPTER_RECORD& record = adapter.GetAdapterRecord();
+    const struct {
+        const char* trace;
+        bool locked;
+        std::function<bool()> fails;
+    } cases[] = {
+        {"NelwaSvc: StopPostAssociate() - aborted due to adapter disable", true,
+         [&] { return dispatcher.StopPostAssociate(record, nullptr, 0) == ERROR_INVALID_PARAMETER; }},
+        {"NelwaSvc: ReceiveSecurityPacket() - aborted due to adapter disable", false,
+         [&] { return dispatcher.ReceiveSecurityPacket(record, {}) == ERROR_INVALID_PARAMETER; }},
+        {"NelwaSvc: AdapterReset() - Unknown Exception", false,
+         [&] { return dispatcher.AdapterReset(record) == ERROR_INVALID_PARAMETER; }},
+        {"FulfillTheRequest() aborted due to adapter disable", true,
+         [&] {
+             const Reply reply = Send(adapter, 801);
+             return reply.StatusWord() == Status::GeneralFailure && reply.Flag() == 1;
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.trace);
+        adapter.onCall = [&] {
+            EXPECT_EQ(IsMainLockFree(), !test.locked);
+            throw std::bad_alloc();
+        };
+        EXPECT_TRUE(test.fails());
+        EXPECT_TRUE(machine.traces.Has(test.trace));
+        EXPECT_TRUE(IsMainLockFree());
+    }
+}
+
+TEST_F(Dispatcher, EventWithoutAnAddressReachesEveryAdapterAndIsPublishedOnce)
+{
+    ScriptedAdapter& failing = Add();
+    failing.onCall = [] { throw std::bad_alloc(); };
+    ScriptedAdapter& other = Add();
+    other.allowsEvents = false;
+    const sim::EventWaiter waiter("Global\\OLVAST_RESUME_EVENT");
+
+    dispatcher.SignalAdapterEvent(0, 0x12341000);
+
+    EXPECT_THAT(failing.events, ElementsAre(EventCode::Resume));
+    EXPECT_THAT(other.events, ElementsAre(EventCode::Resume));
+    EXPECT_TRUE(waiter.Woke());
+    ASSERT_EQ(machine.provider.events.All().size(), 1u);
+    EXPECT_EQ(machine.provider.Events(0x452).at(0).mac, sim::kNoAdapter);
+}
+
+TEST_F(Dispatcher, EventWithAnAddressReachesThatAdapterAndIsPublishedWithItsData)
+{
+    ScriptedAdapter& other = Add();
+    ScriptedAdapter& adapter = Add();
+
+    dispatcher.SignalAdapterEvent(0x025456A0, 0xB0020004);
+    Signal(adapter, EventCode::Logoff, sim::Bytes{1, 2, 3});
+    for (const EventCode unpublished : {EventCode::None, EventCode::PowerSourceChanged, EventCode::AddTs})
+        Signal(adapter, unpublished);
+
+    EXPECT_THAT(other.events, IsEmpty());
+    EXPECT_EQ(adapter.events.size(), 5u);
+    EXPECT_EQ(machine.provider.Events(0x105).at(0).mac, adapter.GetAdapterRecord().mac);
+    EXPECT_EQ(machine.provider.Events(0x453).at(0).data, (sim::Bytes{1, 2, 3}));
+    EXPECT_THAT(TakeProviderCodes(), ElementsAre(0x105, 0x453));
+}
+
+TEST_F(Dispatcher, LinkUpIsPublishedOnlyWhenItIsNewsThatTheAdapterAllows)
+{
+    ScriptedAdapter& adapter = Add();
+    adapter.onCall = [&] { adapter.m_LinkUp = true; };
+    Signal(adapter, EventCode::LinkUp);
+    EXPECT_THAT(TakeProviderCodes(), ElementsAre(0x100));
+
+    Signal(adapter, EventCode::LinkUp);
+    adapter.m_LinkUp = adapter.allowsEvents = false;
+    Signal(adapter, EventCode::LinkUp);
+    EXPECT_EQ(adapter.events.size(), 3u);
+
+    const sim::EventWaiter waiter("Global\\OLVAST_LINK_UP_EVENT");
+    Signal(Add(sim::Generation::Pelno), EventCode::LinkUp);
+    EXPECT_TRUE(waiter.Woke());
+    EXPECT_THAT(TakeProviderCodes(), IsEmpty());
+}
+
+TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
+{
+    ScriptedAdapter& adapter = Add();
+    ScriptedAdapter& other = Add();
+    const struct {
+        uint32_t request;
+        bool scanListInUse;
+        uint32_t replyFlag;
+        std::vector<EventCode> events;
+    } steps[] = {
+        {805, false, 1, {}},
+        {804, true, 1, {}},
+        {804, false, 1, {EventCode::StartScan}},
+        {805, true, 1, {}},
+        {805, false, 1, {EventCode::EndScan}},
+        {805, false, 1, {}},
+        {700, false, 0, {}},
+        {700, false, 1, {EventCode::Registration}},
+        {750, false, 0, {EventCode::AdapterState}},
+        {751, false, 1, {EventCode::AdapterState}},
+    };
+    for (const auto& step : steps) {
+        adapter.m_ScanListInUse = step.scanListInUse;
+        adapter.reply = Reply::Success().WithFlag(step.replyFlag);
+        EXPECT_EQ(Send(adapter, step.request).Flag(), step.replyFlag);
+        EXPECT_EQ(std::exchange(other.events, {}), step.events) << "step " << &step - steps;
+    }
+    EXPECT_THAT(TakeProviderCodes(), ElementsAre(0x109, 0x10A, 0x107, 0x108, 0x108));
+}
+
+TEST_F(Dispatcher, CoexistenceModeGoesToEveryAdapterAndFailsIfOneRefuses)
+{
+    const auto setMode = [&](uint32_t mode) {
+        return dispatcher.FulfillTheSystemRequest(Request(Block(951, mode)), std::nullopt).StatusWord();
+    };
+    EXPECT_EQ(setMode(1), Status::Success);
+
+    ScriptedAdapter& first = Add();
+    const ScriptedAdapter& second = Add();
+    EXPECT_EQ(setMode(2), Status::Success);
+    first.acceptsCoexMode = false;
+    EXPECT_EQ(setMode(3), Status::GeneralFailure);
+    EXPECT_EQ(second.coexMode, 3u);
+}
+
+TEST_F(Dispatcher, RestartStillKnowsItsDeviceAfterTheAdapterIsGone)
+{
+    ScriptedAdapter& adapter = Add();
+    const ADAPTER_RECORD record = adapter.GetAdapterRecord();
+    const Event removed(ResetMode::Manual);
+    std::atomic<int> stateChanges = 0;
+    const auto hook = [](const char* function, auto lambda) {
+        return sim::ImportHook(GetModuleHandleA(nullptr), function, sim::AsFunction(lambda));
+    };
+    const sim::ImportHook hooks[] = {
+        hook("SetupDiEnumDeviceInfo",
+             [&](HDEVINFO, DWORD index, SP_DEVINFO_DATA*) -> BOOL { return removed.Wait(sim::kPatienceMs) && !index; }),
+        hook("SetupDiGetDeviceInstanceIdA",
+             [&](HDEVINFO, SP_DEVINFO_DATA*, char* id, DWORD size, DWORD*) -> BOOL {
+                 return CopyText(std::span(id, size), record.pnpInstanceId);
+             }),
+        hook("SetupDiSetClassInstallParamsA", [](HDEVINFO, SP_DEVINFO_DATA*, void*, DWORD) -> BOOL { return TRUE; }),
+        hook("SetupDiChangeState", [&](HDEVINFO, SP_DEVINFO_DATA*) -> BOOL { return ++stateChanges; }),
+    };
+
+    EXPECT_EQ(Send(adapter, 801).StatusWord(), Status::Success);
+    adapter.reply = Reply::Success().WithAdapterRestart();
+    EXPECT_EQ(Send(adapter, 801).StatusWord(), Status::Success);
+    dispatcher.RemoveAdapter(record);
+    removed.Set();
+
+    ASSERT_TRUE(WaitForModuleThreads(sim::kPatienceMs));
+    EXPECT_EQ(stateChanges, 2);
+}
+
+TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
+{
+    AdapterTable table;
+    table.Open();
+    ClientInterface clients(table, dispatcher);
+    Status error = Status::Success;
+    ASSERT_TRUE(clients.CreateClientInterface(error));
+    ADAPTER_RECORD record = Add().GetAdapterRecord();
+    record.inUse = false;
+
+    for (const auto& [bindError, status] :
+         {std::pair(Status::MediumQueryFailed, 285579u), {Status::Success, 285537u}}) {
+        record.bindError = bindError;
+        table.Store(table.Reserve().value(), record);
+        sim::Client client;
+        client.Post(client.Block(record.mac, 801));
+        clients.OnClientRequest(0);
+        EXPECT_EQ(client.Receive().status, status);
+    }
+}
+
+} // namespace
+} // namespace tavrix
