@@ -1,0 +1,224 @@
+#include "base/library.h"
+#include "tests/security/plugin_host_fixture.h"
+
+namespace {
+
+// Blocks of this size are taken to be event records, and are looked at when they are freed.
+constexpr size_t kWatchedSize = 7777;
+std::atomic<int> g_Wiped = 0;
+std::atomic<int> g_Unwiped = 0;
+
+} // namespace
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, size_t size) noexcept
+{
+    if (size == kWatchedSize)
+        ++(tavrix::IsAllZero(tavrix::SpanOf(block, size)) ? g_Wiped : g_Unwiped);
+    std::free(block);
+}
+
+namespace tavrix {
+namespace {
+
+using sim::Plugin;
+using sim::PluginCall;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class PluginEvents : public PluginHostTest {
+protected:
+    // Events are handled in order, so once this one has arrived all before it are done.
+    void Settle(Plugin& plugin)
+    {
+        const size_t earlier = plugin.Events(18).size();
+        host.PostEvent(*adapter, kMessageStartDhcpServer);
+        ASSERT_TRUE(plugin.WaitForEvent(18, earlier + 1));
+    }
+
+    static constexpr char kDropped[] = "TIMEOUT! Plugin did not receive packet";
+    const sim::Bytes frame = sim::Bytes(100, 0x5A);
+};
+
+TEST_F(PluginEvents, EachNameBringsItsIdAndDataToEveryPluginInIdOrder)
+{
+    const std::pair<const char*, uint32_t> events[] = {
+        {"MESSAGE_EVENT_LINK_UP", 2},
+        {"MESSAGE_EVENT_LINK_DOWN", 3},
+        {"MESSAGE_EVENT_LINK_PROFILE_FAIL", 4},
+        {"MESSAGE_EVENT_LINK_MIC_FAIL", 5},
+        {"MESSAGE_EVENT_LINK_PMKID_CAND", 7},
+        {"MESSAGE_EVENT_ONEX_AUTHENTICATED", 8},
+        {"MESSAGE_EVENT_NIC_NOTIFICATION", 9},
+        {"MESSAGE_EVENT_START_DHCP_SERVER", 18},
+        {"MESSAGE_EVENT_PROBE_REQUEST_RCV", 19},
+        {"MESSAGE_EVENT_PAN_CLIENT_JOINED", 20},
+    };
+    Plugin& high = Install(128, sim::PluginFile::Signed, "a.dll");
+    Plugin& low = Install(4, sim::PluginFile::Signed, "b.dll");
+    low.On(Plugin::kOnEvent, [&](const PluginCall& call) {
+        EXPECT_THAT(high.Events(call.values[0]), IsEmpty());
+        return E_FAIL;
+    });
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+
+    EXPECT_EQ(host.PostEvent(*other, "MESSAGE_EVENT_LINK"), E_INVALIDARG);
+    for (const auto& [name, id] : events)
+        EXPECT_EQ(host.PostEvent(*other, name, sim::Bytes::FromText(name)), S_OK);
+    ASSERT_TRUE(high.WaitForEvent(20));
+
+    for (Plugin* plugin : {&low, &high}) {
+        const auto calls = plugin->Calls(Plugin::kOnEvent);
+        ASSERT_THAT(calls, SizeIs(std::size(events)));
+        for (size_t index = 0; index < calls.size(); ++index) {
+            EXPECT_EQ(calls[index].values[0], events[index].second);
+            EXPECT_EQ(calls[index].data.Text(0), events[index].first);
+            EXPECT_EQ(calls[index].adapter, otherMac);
+        }
+    }
+}
+
+TEST_F(PluginEvents, ContextShowsTheLinksNewStateDuringItsEvent)
+{
+    Plugin& plugin = Install(16);
+    sim::Log<uint32_t> states;
+    plugin.On(Plugin::kOnEvent, [&](const PluginCall&) {
+        states.Add(plugin.ReadContext(mac).U32(56));
+        return S_OK;
+    });
+    StartWithAdapter();
+    for (const char* name : {kMessageLinkDown, kMessageMicFailure, kMessageLinkUp})
+        host.PostEvent(*adapter, name);
+    host.Shutdown();
+
+    EXPECT_THAT(states.All(), ElementsAre(0, 0, 1));
+}
+
+TEST_F(PluginEvents, FrameGoesToTheActivePluginAlone)
+{
+    Plugin& idle = Install(4);
+    Plugin& active = Install(16);
+    StartWithAdapter();
+    host.PostReceivedFrame(*adapter, sim::Bytes{1});
+    Settle(active);
+
+    ASSERT_TRUE(host.SetActivePlugin(*adapter, KmmdlPluginId::eKmmdlSession));
+    host.PostReceivedFrame(*adapter, frame);
+    Settle(active);
+
+    ASSERT_THAT(active.Events(6), SizeIs(1));
+    EXPECT_EQ(active.Events(6)[0].data, frame);
+    EXPECT_THAT(idle.Events(6), IsEmpty());
+    EXPECT_TRUE(machine.traces.Has("] 00000060: 5A 5A 5A 5A "));
+    EXPECT_FALSE(machine.traces.Has(kDropped));
+    EXPECT_EQ(active.Fetch(mac).result, E_FAIL);
+}
+
+TEST_F(PluginEvents, FrameWaitsForAFetchWithRoomAndTheRightContextFromAnyThread)
+{
+    Plugin& plugin = Install(16);
+    plugin.fetchesFrames = false;
+    Block(plugin, Plugin::kOnEvent);
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+    plugin.SetActive(mac);
+    host.PostReceivedFrame(*adapter, frame);
+    ASSERT_TRUE(plugin.WaitForEvent(6));
+
+    const auto tooShort = plugin.Fetch(mac, 99);
+    EXPECT_EQ(tooShort.result, E_FAIL);
+    EXPECT_EQ(tooShort.count, 99u);
+    EXPECT_EQ(plugin.Fetch(otherMac).result, E_FAIL);
+    EXPECT_EQ(plugin.Fetch(mac, 100).data, frame);
+    proceed.Set();
+}
+
+TEST_F(PluginEvents, FrameThatIsNotFetchedInTimeIsLostAndTheNextStartsAfresh)
+{
+    Plugin& plugin = Install(16);
+    plugin.fetchesFrames = false;
+    StartWithAdapter();
+    plugin.SetActive(mac);
+    const ULONGLONG start = GetTickCount64();
+    host.PostReceivedFrame(*adapter, frame);
+    Settle(plugin);
+
+    EXPECT_GE(GetTickCount64() - start, 130u);
+    EXPECT_TRUE(machine.traces.Has(kDropped));
+    EXPECT_EQ(plugin.Fetch(mac).result, E_FAIL);
+
+    plugin.fetchesFrames = true;
+    host.PostReceivedFrame(*adapter, sim::Bytes{2});
+    EXPECT_EQ(plugin.WaitForEvent(6, 2).value().data, sim::Bytes{2});
+}
+
+TEST_F(PluginEvents, UserInterfaceCompletionGoesToItsOriginatorIfThatIsKnown)
+{
+    Plugin& bystander = Install(4);
+    Plugin& plugin = Install(16);
+    StartWithAdapter();
+    const UINT message = RegisterWindowMessageA("MESSAGE_EVENT_LINK_USER_INTERFACE");
+    const auto originator = host.KMMDL_GetPlugin(*adapter, KmmdlPluginId::eKmmdlSession).Lock();
+
+    host.PostKmmdlEventMessage(message, {.originator = reinterpret_cast<CKmmdlPluginIf*>(0x10)});
+    host.PostKmmdlEventMessage(message, {.originator = originator.get()});
+    Settle(plugin);
+
+    EXPECT_THAT(plugin.Events(1), SizeIs(1));
+    EXPECT_THAT(bystander.Events(1), IsEmpty());
+}
+
+TEST_F(PluginEvents, ForgedMessagesNeitherMakeAnEventNorEndTheThread)
+{
+    Plugin& plugin = Install(16);
+    DWORD thread = 0;
+    plugin.On(Plugin::kInitialize, [&](const PluginCall&) {
+        thread = GetCurrentThreadId();
+        return S_OK;
+    });
+    StartWithAdapter();
+    for (const char* name : {kMessageLinkUp, kMessagePacketReceived, "MESSAGE_THREAD_TERMINATE"})
+        ASSERT_TRUE(PostThreadMessageA(thread, RegisterWindowMessageA(name), 0, 0x10));
+    Settle(plugin);
+
+    EXPECT_THAT(plugin.Calls(Plugin::kOnEvent), SizeIs(1));
+}
+
+TEST_F(PluginEvents, RecordsAreWipedAndFreedOnEveryPath)
+{
+    std::array<uint8_t, kWatchedSize> keys;
+    keys.fill(0xA5);
+    const auto post = [&](const PluginAdapter& target) {
+        g_Wiped = 0;
+        EXPECT_EQ(host.PostEvent(target, kMessageOneXAuthenticated, keys), S_OK);
+        EXPECT_EQ(host.PostReceivedFrame(target, keys), S_OK);
+    };
+    const auto bothGone = [] { return sim::WaitUntil([] { return g_Wiped == 2; }); };
+
+    post(*adapter);
+    EXPECT_TRUE(bothGone()) << "stopped host";
+    StartWithAdapter();
+    post(*adapter);
+    EXPECT_TRUE(bothGone()) << "handled";
+    post(*other);
+    EXPECT_TRUE(bothGone()) << "unknown adapter";
+
+    for (const BOOL accepted : {FALSE, TRUE}) {
+        const auto loseMessage = [accepted](DWORD, UINT, WPARAM, LPARAM) { return accepted; };
+        const sim::ImportHook hook(ThisModule(), "PostThreadMessageA", sim::AsFunction(loseMessage));
+        post(*adapter);
+        EXPECT_EQ(g_Wiped, accepted ? 0 : 2) << "failed post";
+    }
+    host.Shutdown();
+    EXPECT_EQ(g_Wiped, 2) << "queued at shut-down";
+    EXPECT_EQ(g_Unwiped, 0);
+}
+
+} // namespace
+} // namespace tavrix
