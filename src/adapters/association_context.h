@@ -17,6 +17,8 @@ struct StepOutcome {
     DWORD reason = L2_REASON_CODE_SUCCESS;
 };
 
+inline constexpr StepOutcome kStepCancelled{ERROR_CANCELLED, L2_REASON_CODE_SUCCESS};
+
 // What the status and state of an 802.1X event mean for the step; ERROR_NOT_FOUND while they decide nothing.
 StepOutcome GetMSStatusFrom1XEvent(int status, int state);
 

@@ -13,7 +13,7 @@ constexpr uint32_t kRegistered = 2;
 
 CBasicAdapter::CBasicAdapter(AdapterHost& host, const ADAPTER_RECORD& record)
     : m_Host(host), m_Record(record), m_Driver(record.serviceHandle), m_TcpIpMgr(record),
-      m_RegCtrlDhcp(record.mac, record.guidText)
+      m_RegCtrlDhcp(record.mac, record.guidText), m_CurrentProfile(record.guidText)
 {
 }
 

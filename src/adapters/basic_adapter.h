@@ -10,9 +10,11 @@
 #include "adapters/association_context.h"
 #include "adapters/capabilities.h"
 #include "adapters/connection_log.h"
+#include "adapters/current_profile.h"
 #include "adapters/eapol.h"
 #include "adapters/feature_set.h"
 #include "adapters/profile_sections.h"
+#include "adapters/scan/network_lists.h"
 #include "adapters/ui_requests.h"
 #include "base/lock.h"
 #include "base/queues.h"
@@ -23,6 +25,7 @@
 #include "platform/client_request.h"
 #include "platform/driver_channel.h"
 #include "platform/framework.h"
+#include "platform/paged_reply.h"
 #include "platform/provider.h"
 #include "security/plugins/kmmdl.h"
 #include "security/plugins/plugin_adapter.h"
@@ -72,7 +75,7 @@ public:
     bool IsEnabled() const { return m_Enabled; }
     bool IsLinkUp() const override { return m_LinkUp; }
     bool HasCapability(Capability capability) const { return m_Capabilities.Has(capability); }
-    bool IsScanListInUse() const { return m_ScanListInUse; }
+    bool IsScanListInUse() const;
     CTcpIpMgr& TcpIpManager() { return m_TcpIpMgr; }
 
     // Client requests (basic_requests.cpp)
@@ -123,21 +126,23 @@ public:
                          uint32_t& outputLength) override;
 
     // The current profile (current_profile.cpp)
-    enum class ProfileAccess { Read, Write };
-
     // The one way to the current profile, which is in clear only while a guard lives. Guards nest on one thread.
     class CWifiIHVProfileCrypt {
     public:
-        explicit CWifiIHVProfileCrypt(CBasicAdapter& adapter, ProfileAccess access = ProfileAccess::Read);
+        explicit CWifiIHVProfileCrypt(CBasicAdapter& adapter, ProfileAccess access = ProfileAccess::Read)
+            : m_Profile(adapter.m_CurrentProfile)
+        {
+            m_Profile.Open(access);
+        }
         CWifiIHVProfileCrypt(const CWifiIHVProfileCrypt&) = delete;
         CWifiIHVProfileCrypt& operator=(const CWifiIHVProfileCrypt&) = delete;
-        ~CWifiIHVProfileCrypt();
+        ~CWifiIHVProfileCrypt() { m_Profile.Close(); }
 
-        ProfileRecord& operator*() const { return m_Adapter.GetCurrentIHVProfile(); }
+        ProfileRecord& operator*() const { return m_Profile.Clear(); }
         ProfileRecord* operator->() const { return &**this; }
 
     private:
-        CBasicAdapter& m_Adapter;
+        ProtectedProfile& m_Profile;
     };
 
 protected:
@@ -215,11 +220,21 @@ protected:
     // No profile is being applied any more.
     void SettleProfileApplication();
 
-    // Scan list
+    // Scan list (scan/scan_requests.cpp)
+    virtual Reply GetScanResults(const Request& request);
+    virtual Reply GetScanListData(const Request&);
+    Reply GetScanListCount(const Request&);
+    Reply GetScanListInUse(const Request&);
+    OidResult QueryBssList() const;
+    void StoreScanList(std::span<const ScannedNetwork> networks);
+    static ScanEntry GetNetworkDetails(const DOT11_BSS_LIST& networks);
 
     // Pre-association and post-association
     enum class SupplicantUse { StartIfIdle, Never };
 
+    // Applies the blob to the profile given, else to the current one.
+    void SetCurrentConnectionBlob(const IHV_CONN_BLOB& blob, ProfileRecord* profile = nullptr);
+    void SetCurrentSecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord* profile = nullptr);
     AssociationContext GetAssocContext() const;
     // Has the pre-association that is under way complete with a failure.
     void FailPreAssociation();
@@ -242,7 +257,8 @@ protected:
                        uint32_t outputLength, uint32_t& count);
 
     // The current profile
-    ProfileRecord& GetCurrentIHVProfile() { return *m_CurrentIHVProfile; }
+    // The record is a client's: the encrypted profile and its length.
+    bool DecryptIHVProfile(ByteSpan record, ProfileRecord& profile) const;
     // For calls that leave the module: no plug-in may be called while a guard lives.
     Wiped<ProfileRecord> CopyCurrentProfile() { return Wiped<ProfileRecord>(*CWifiIHVProfileCrypt(*this)); }
 
@@ -253,7 +269,6 @@ protected:
     CTcpIpMgr m_TcpIpMgr;
     CRegCtrlDhcp m_RegCtrlDhcp;
     std::atomic<bool> m_LinkUp = false;
-    std::atomic<bool> m_ScanListInUse = false; // A client is fetching the scan list piece by piece.
     CQ17CriticalSection m_csReceive; // Keeps received frames in their order.
 
     // Under the main lock
@@ -275,6 +290,11 @@ private:
         Event hSendComplete{ResetMode::Manual};
     };
 
+    bool RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& parameters, const ProfileSections& sections);
+    void BeginPreAssociation(HANDLE connection);
+    DWORD PrepareForSecurityFrames() const;
+    void StartKeyExchangeSession();
+    void StopKeyExchangeSession();
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
     DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
@@ -316,8 +336,11 @@ private:
     CQ17CriticalSection m_csSend; // One send at a time, with its wait.
     std::deque<FrameSend> m_SendsInFlight;
 
-    // The current profile
-    Wiped<ProfileRecord> m_CurrentIHVProfile;
+    mutable CQ17CriticalSection m_csScan;
+    std::vector<ScanEntry> m_ScanList;
+    PagedReply m_ScanCopy;
+
+    ProtectedProfile m_CurrentProfile;
 };
 
 } // namespace tavrix

@@ -54,4 +54,10 @@ inline uint32_t WriteControlSuccess(MutableByteSpan output, ByteSpan data)
     return kControlHeaderSize + header.OutputLength;
 }
 
+inline uint32_t WriteControlFailure(MutableByteSpan output, Status status)
+{
+    WriteAt(output, 0, IHV_CONTROL_RECORD{ReadPadded<ControlCode>(output), 0, status, 0, 0});
+    return kControlHeaderSize;
+}
+
 } // namespace tavrix

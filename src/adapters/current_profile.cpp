@@ -1,10 +1,68 @@
+#include "adapters/current_profile.h"
+
 #include "adapters/basic_adapter.h"
+#include "base/trace.h"
+#include "security/ciphers/ssl_encrypter.h"
 
 namespace tavrix {
 
-// TODO: build these.
-CBasicAdapter::CWifiIHVProfileCrypt::CWifiIHVProfileCrypt(CBasicAdapter& adapter, ProfileAccess) : m_Adapter(adapter) {}
+void ProtectedProfile::Open(ProfileAccess access)
+{
+    m_Lock.Enter();
+    m_Dirty = m_Dirty || access == ProfileAccess::Write;
+    if (m_Nesting++ == 0)
+        SynDecryptedProfileFromEncryptedProfile();
+}
 
-CBasicAdapter::CWifiIHVProfileCrypt::~CWifiIHVProfileCrypt() = default;
+void ProtectedProfile::Close()
+{
+    if (--m_Nesting == 0) {
+        if (std::exchange(m_Dirty, false))
+            SynDecryptedProfileToEncryptedProfile();
+        WipeRecord(Clear());
+    }
+    m_Lock.Leave();
+}
+
+bool ProtectedProfile::Decrypt(ByteSpan encrypted, ProfileRecord& profile) const
+{
+    return CSSLEncrypter().DecryptWithMachineKey(encrypted, AsWritableBytes(profile), {m_PassPhrase});
+}
+
+bool ProtectedProfile::SynDecryptedProfileFromEncryptedProfile()
+{
+    try {
+        return !m_Encrypted.empty() && Decrypt(m_Encrypted, Clear());
+    } catch (...) {
+        TRACE_FAILURE(
+            "CBasicAdapter::CWifiIHVProfileCrypt::SynDecryptedProfileFromEncryptedProfile() - Exception - default");
+        return false;
+    }
+}
+
+// The old copy stays until the new one exists.
+bool ProtectedProfile::SynDecryptedProfileToEncryptedProfile()
+{
+    try {
+        auto encrypted = CSSLEncrypter().EncryptWithMachineKey(AsBytes(Clear()), {m_PassPhrase});
+        if (encrypted)
+            m_Encrypted = std::move(*encrypted);
+        return encrypted.has_value();
+    } catch (...) {
+        TRACE_FAILURE(
+            "CBasicAdapter::CWifiIHVProfileCrypt::SynDecryptedProfileToEncryptedProfile() - Exception - default");
+        return false;
+    }
+}
+
+bool CBasicAdapter::DecryptIHVProfile(ByteSpan record, ProfileRecord& profile) const
+{
+    constexpr size_t kLengthOffset = 510;
+    constexpr size_t kProfileOffset = 522;
+
+    const auto length = ReadAt<uint32_t>(record, kLengthOffset);
+    const auto encrypted = length ? Slice(record, kProfileOffset, *length) : std::nullopt;
+    return encrypted && m_CurrentProfile.Decrypt(*encrypted, profile);
+}
 
 } // namespace tavrix

@@ -24,6 +24,16 @@ public:
 class CCyrrelAdapter : public CHarvoAdapter {
 public:
     using CHarvoAdapter::CHarvoAdapter;
+
+protected:
+    // The scan list carries the outcome of the last scan as its status (scan/last_scan_status.cpp).
+    Reply GetScanResults(const Request& request) override;
+    Reply GetScanListData(const Request& request) override;
+
+private:
+    Status GetLastScanStatus() const;
+
+    Status m_LastScanStatus = Status::Success;
 };
 
 class CEskoltAdapter : public CCyrrelAdapter {

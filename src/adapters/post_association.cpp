@@ -10,7 +10,6 @@ namespace tavrix {
 namespace {
 
 constexpr StepOutcome kKeyExchangeFailed{1, L2_REASON_CODE_UNKNOWN};
-constexpr StepOutcome kCancelled{ERROR_CANCELLED, L2_REASON_CODE_SUCCESS};
 constexpr DWORD kSupplicantFailed = 1;
 
 // What the plug-ins get when the supplicant has authenticated; the two keys follow.
@@ -283,14 +282,13 @@ void CBasicAdapter::ResetConnection()
         m_AssocContext.State = ConnectionStep::Idle;
     }
     m_UIRequests.CancelAll();
-    if (m_KmmdlSessionActive.exchange(false))
-        PluginHost().DeactivatePlugin(*this);
+    StopKeyExchangeSession();
 
     if (!supplicantWasRunning)
         return;
     CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
     if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
-        ReportPostAssociation(session, kCancelled);
+        ReportPostAssociation(session, kStepCancelled);
 }
 
 } // namespace tavrix

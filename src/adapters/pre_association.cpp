@@ -1,6 +1,132 @@
 #include "adapters/basic_adapter.h"
 
+#include "adapters/cipher_keys.h"
+#include "base/text.h"
+#include "base/trace.h"
+#include "platform/ether_types.h"
+#include "security/profile/profile_util.h"
+
 namespace tavrix {
+namespace {
+
+void ApplyNetwork(const DOT11EXT_IHV_PROFILE_PARAMS& parameters, ProfileRecord& profile)
+{
+    const DOT11EXT_IHV_SSID_LIST* names = parameters.pSsidList;
+    if (names && names->ulCount != 0) {
+        if (const auto ssid = Slice(names->SSIDs[0].ucSSID, 0, names->SSIDs[0].uSSIDLength)) {
+            WipeRecord(profile.Ssid);
+            CopyBytes(AsWritableBytes(profile.Ssid), *ssid);
+        }
+    }
+    const bool infrastructure = parameters.BssType == dot11_BSS_type_infrastructure;
+    profile.OpMode = infrastructure ? ProfileOpMode::Infrastructure : ProfileOpMode::AdHoc;
+}
+
+void ApplySecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord& profile)
+{
+    CProfileMgrUtil::MapSecurityBlob2Profile(blob, profile);
+    CAdapter_802_1x::FillEmptyWepKeys(profile);
+    if (profile.Dot1xEnabled)
+        profile.ProfileOptions |= kProfileOptionVendorDot1x;
+}
+
+} // namespace
+
+void CBasicAdapter::SetCurrentConnectionBlob(const IHV_CONN_BLOB& blob, ProfileRecord* profile)
+{
+    if (profile) {
+        TRACE_INFO("NelwaSvc: Setting CurrentConnectionBlob for *pProfile");
+        return CProfileMgrUtil::MapConnectionBlob2Profile(blob, *profile);
+    }
+    TRACE_INFO("NelwaSvc: Setting CurrentConnectionBlob for m_CurrentIHVProfile");
+    m_HasConnectionBlob = true;
+    CProfileMgrUtil::MapConnectionBlob2Profile(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
+}
+
+void CBasicAdapter::SetCurrentSecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord* profile)
+{
+    if (profile) {
+        TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for *pProfile");
+        return ApplySecurityBlob(blob, *profile);
+    }
+    TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for m_CurrentIHVProfile");
+    m_HasSecurityBlob = true;
+    ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
+}
+
+DWORD CBasicAdapter::PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
+                                         const ProfileSections& sections, DWORD& reason)
+{
+    reason = L2_REASON_CODE_SUCCESS;
+    try {
+        if (!RebuildCurrentProfile(parameters, sections)) {
+            TRACE_FAILURE("PerformPreAssociate() - Exception");
+            return ERROR_INVALID_DATA;
+        }
+    } catch (...) {
+        TRACE_FAILURE("NelwaSvc: PerformPreAssociate() - Exception - default");
+        return ERROR_INVALID_DATA;
+    }
+    BeginPreAssociation(connection);
+    return sections.security ? PrepareForSecurityFrames() : ERROR_SUCCESS;
+}
+
+// False, with the profile as it was, when a section cannot be decoded.
+bool CBasicAdapter::RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
+                                          const ProfileSections& sections)
+{
+    const auto connectivity = DecodeConnectivity(sections);
+    const auto security = DecodeSecurity(sections);
+    if (connectivity.state == SectionState::Undecodable || security.state == SectionState::Undecodable)
+        return false;
+
+    const CWifiIHVProfileCrypt profile(*this, ProfileAccess::Write);
+    WipeRecord(*profile);
+    m_HasConnectionBlob = false;
+    m_HasSecurityBlob = false;
+
+    if (connectivity.state == SectionState::Read) {
+        SetCurrentConnectionBlob(*connectivity.blob);
+        TRACE_INFO("NelwaSvc: PerformPreAssociate() - recieved connectivity blob");
+    } else if (connectivity.state == SectionState::Absent) {
+        TRACE_FAILURE("NelwaSvc: PerformPreAssociate() - No Connection data\n");
+    }
+    if (security.state == SectionState::Read) {
+        SetCurrentSecurityBlob(*security.blob);
+        TRACE_INFO("NelwaSvc: PerformPreAssociate() - recieved security blob");
+    } else if (security.state == SectionState::Absent) {
+        TRACE_FAILURE("NelwaSvc: PerformPreAssociate() - No security data\n");
+    }
+
+    ApplyNetwork(parameters, *profile);
+    TRACE_INFO("NelwaSvc: PerformPreAssociate() - Options 0x%x\n", profile->ProfileOptions);
+    return true;
+}
+
+// What an earlier connection left waiting must not decide this one.
+void CBasicAdapter::BeginPreAssociation(HANDLE connection)
+{
+    TRACE_INFO("CBasicAdapter::PerformPreAssociate - Setting m_AssocContext.hConnection\r\n");
+    CAutoLock receiving(m_csReceive);
+    m_SavedKeyFrame = SecretBytes();
+
+    CAutoLock lock(m_csPostAssoc);
+    m_AssocContext.State = ConnectionStep::PreAssociation;
+    m_AssocContext.hConnection = connection;
+    m_AssocContext.PreAssoc = {};
+    m_DeferredKeyResult.reset();
+    m_PostAssocPending = false;
+}
+
+DWORD CBasicAdapter::PrepareForSecurityFrames() const
+{
+    const DWORD result = SetEtherTypeHandling(m_Record.serviceHandle);
+    const auto setExcludeUnencrypted = g_Dot11ExtAPIs.Dot11ExtSetExcludeUnencrypted;
+    if (IsPanAdapter() || !setExcludeUnencrypted)
+        return result;
+    const DWORD exclusionResult = CallService(setExcludeUnencrypted, FALSE);
+    return exclusionResult != ERROR_SUCCESS ? exclusionResult : result;
+}
 
 void CBasicAdapter::FailPreAssociation()
 {
@@ -8,15 +134,37 @@ void CBasicAdapter::FailPreAssociation()
     m_AssocContext.PreAssoc = {ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN};
 }
 
-// TODO: build these.
-DWORD CBasicAdapter::PerformPreAssociate(HANDLE, const DOT11EXT_IHV_PROFILE_PARAMS&, const ProfileSections&, DWORD&)
+DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
-    return 0;
+    if (const auto context = GetAssocContext();
+        context.State != ConnectionStep::Idle && context.PreAssoc.result == ERROR_SUCCESS)
+        StartKeyExchangeSession();
+
+    // A reset comes without the main lock, so it may have passed at any moment since the step began.
+    const AssociationContext context = GetAssocContext();
+    const bool wasReset = context.State == ConnectionStep::Idle;
+    if (wasReset)
+        StopKeyExchangeSession();
+    const StepOutcome outcome = wasReset ? kStepCancelled : context.PreAssoc;
+    reason = outcome.reason;
+    return outcome.result;
 }
 
-DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD&)
+void CBasicAdapter::StartKeyExchangeSession()
 {
-    return 0;
+    const auto profile = CopyCurrentProfile();
+    if (!(profile->CiscoFeatures & (kCiscoCckm | kCiscoRadioMeasurement)))
+        return;
+    const HRESULT result = PluginHost().ActivatePlugin(*this, KmmdlPluginId::eKmmdlSession, AsBytes(*profile));
+    m_KmmdlSessionActive = true;
+    if (result != S_OK)
+        FailPreAssociation();
+}
+
+void CBasicAdapter::StopKeyExchangeSession()
+{
+    if (m_KmmdlSessionActive.exchange(false))
+        PluginHost().DeactivatePlugin(*this);
 }
 
 } // namespace tavrix

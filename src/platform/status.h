@@ -50,6 +50,9 @@ enum class Status : uint32_t {
     InvalidParameter = 285584,
     DriverRefused = 285585,
 
+    // Scanning
+    ScanWithoutRadio = 0x800403E1,
+
     // Profiles
     AuthModeUnreadable = 269210,
     CurrentProfileUnreadable = 277400,

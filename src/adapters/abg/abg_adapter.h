@@ -34,7 +34,11 @@ protected:
     // Client requests
     Status GetLastErrorStatus(const OidResult& result) const override;
 
-    // Scan list
+    // Scan list (scan.cpp)
+    // Leaves the list as it is while a client is fetching it, and when the driver does not answer.
+    void GetScanList();
+    Reply GetScanResults(const Request& request) override;
+    Reply RefreshAndCountScanList(const Request& request);
 
     // Driver events (driver_events.cpp)
     void ProcessAdapterSpecificEvent(const AdapterEvent& event) override;

@@ -29,6 +29,10 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
 
         // Scanning
         {Code::RequestScan, &Self::RequestScan},
+        {Code::GetScanResults, &Self::GetScanResults},
+        {Code::GetScanListInUse, &Self::GetScanListInUse},
+        {Code::GetScanListData, &Self::GetScanListData},
+        {Code::GetScanListCount, &Self::RefreshAndCountScanList},
 
         // Profiles
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "base/win32.h"
+
+#include <optional>
+
+#include "platform/adapter_record.h"
+#include "platform/driver_channel.h"
+#include "security/profile/profile_record.h"
+
+namespace tavrix {
+
+// The step that the service or the driver refused. It is only for information: the other steps are taken all the same.
+enum class SecurityStep : uint32_t {
+    None = 0,
+    Option034 = 269218,
+    Option038 = 269219,
+    Option039 = 269220,
+    Option041 = 269221,
+    Option042 = 269222,
+    Option046 = 269223,
+    CckmStatus = 269224,
+    RadioMeasurementStatus = 269225,
+    CipherAlgorithm = 269226,
+    AuthAlgorithm = 269227,
+    WepKey = 269228,
+    Option040 = 269233,
+    Option045 = 269234,
+};
+
+// Each byte from two digits of the text; a digit that is missing or not hexadecimal counts as 0.
+void HexTextToBytes(std::string_view text, MutableByteSpan bytes);
+
+// Applies a profile's security to one adapter: algorithms and static keys through the service, the vendor's switches
+// through the driver. Built for one operation; it keeps no state.
+class CAdapter_802_1x {
+public:
+    explicit CAdapter_802_1x(const ADAPTER_RECORD& record)
+        : m_Driver(record.serviceHandle), m_Handle(record.serviceHandle)
+    {
+    }
+    virtual ~CAdapter_802_1x() = default;
+
+    // Both name the last step that was refused.
+    SecurityStep SendSecurityParameters(const ProfileRecord& profile);
+    SecurityStep DisableAllOptions();
+
+    bool SetCipherAlgorithm(ProfileCipher cipher);
+    bool SetAuthAlgorithm(ProfileAuthMode mode);
+    bool SetKey(uint32_t index, bool transmitKey, ByteSpan key, ProfileCipher cipher);
+    virtual bool Disassociate();
+
+    virtual bool SetOption034(bool first, bool second) = 0;
+    bool SetOption038(bool on) { return SetSwitch(Oid::Option038, on); }
+    bool SetOption039(bool on) { return SetSwitch(Oid::Option039, on); }
+    bool SetOption040(bool on) { return SetSwitch(Oid::Option040, on); }
+    bool SetOption041(bool on) { return SetSwitch(Oid::Option041, on); }
+    bool SetOption042(bool on) { return SetSwitch(Oid::Option042, on); }
+    bool SetOption045(bool on) { return SetSwitch(Oid::Option045, on); }
+    bool SetOption046(bool on) { return SetSwitch(Oid::Option046, on); }
+    bool SetCckmStatus(bool on) { return SetSwitch(Oid::CckmStatus, on); }
+    bool SetRadioMeasurementStatus(bool on) { return SetSwitch(Oid::RadioMeasurementStatus, on); }
+
+    std::optional<ProfileCipher> GetEncryptionStatus();
+    // Knows no WPA2 mode.
+    std::optional<ProfileAuthMode> GetAuthenticationMode();
+
+    // The service's values; nothing for a code that has none.
+    static std::optional<DWORD> MapCipherAlgorithm(ProfileCipher cipher);
+    static std::optional<DWORD> MapAuthAlgorithm(ProfileAuthMode mode);
+    virtual ProfileCipher MapEncryptionStatus(uint32_t status) const = 0;
+
+    static bool NeedsStaticWepKeys(const ProfileRecord& profile);
+    static SecretBytes HexKeyTextToBytes(std::string_view text);
+    // Gives every empty WEP key the text of an all-zero 104-bit key.
+    static void FillEmptyWepKeys(ProfileRecord& profile);
+
+protected:
+    // A generation without such switches has nothing to refuse.
+    virtual bool SetSwitch(Oid, bool) { return true; }
+    std::optional<uint32_t> QueryNumber(Oid oid) const;
+    std::optional<ProfileAuthMode> QueryAnyAuthMode() const;
+
+    const DriverChannel m_Driver;
+
+private:
+    bool SetStaticKeys(const ProfileRecord& profile);
+
+    const HANDLE m_Handle;
+};
+
+class CBasicabg_802_1x : public CAdapter_802_1x {
+public:
+    using CAdapter_802_1x::CAdapter_802_1x;
+
+    // Removes all keys.
+    bool Disassociate() override;
+    bool SetOption034(bool first, bool second) override;
+    ProfileCipher MapEncryptionStatus(uint32_t status) const override;
+    std::optional<ProfileAuthMode> QueryAuthMode() const { return QueryAnyAuthMode(); }
+
+protected:
+    bool SetSwitch(Oid oid, bool on) override;
+};
+
+// The later generations change nothing.
+using CDovrin_802_1x = CBasicabg_802_1x;
+using CHarvo_802_1x = CDovrin_802_1x;
+using CAldane_802_1x = CHarvo_802_1x;
+using CCyrrel_802_1x = CHarvo_802_1x;
+using CEskolt_802_1x = CHarvo_802_1x;
+using CFyrna_802_1x = CHarvo_802_1x;
+using CIstren_802_1x = CFyrna_802_1x;
+using CGaldet_802_1x = CIstren_802_1x;
+using CBrevel_802_1x = CGaldet_802_1x;
+using CBrevelBT_802_1x = CFyrna_802_1x;
+
+} // namespace tavrix

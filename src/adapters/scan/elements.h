@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include "adapters/scan/scan_entry.h"
+#include "base/byte_stream.h"
+
+// The information elements of beacons and probe responses. Anyone in radio range chooses these bytes. Each parser takes
+// an element's body; one that returns false found it malformed.
+
+namespace tavrix {
+
+enum class ScanElementId : uint8_t { Ssid = 0, Channel = 3, HighThroughput = 45, Rsn = 48, Ccx = 133, Vendor = 221 };
+
+struct ScanElement {
+    ScanElementId id;
+    ByteSpan body;
+};
+
+// Nothing at the end of the bytes, or for an element that runs past it.
+std::optional<ScanElement> ReadScanElement(ByteReader& reader);
+
+bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security);
+bool ParseRSNIE(ByteSpan body, ScanSecurity& security);
+bool ParseCcxIE(ByteSpan body, ScanSecurity& security);
+// Keeps a name that the entry already has.
+void ParseSSIDIE(ByteSpan body, ScanEntry& entry);
+void ParseChannelIE(ByteSpan body, ScanEntry& entry);
+void CheckVendorAttribute(ByteSpan body, ScanEntry& entry);
+// What a network is taken to use when its elements name no key management or no cipher.
+void ApplySecurityDefaults(ScanSecurity& security, bool privacy);
+
+// What a simple-config element tells, and whether the maker's extension in it names this adapter.
+struct WpsDetails {
+    char deviceName[32] = {};
+    bool namesAdapter = false;
+    bool namesAdapterB = false;
+    uint16_t valueA = 0;
+    uint16_t valueB = 0;
+};
+
+void ParseWPSIE(ByteSpan body, const MacAddress& adapter, WpsDetails& details);
+
+// One of the further networks that an access point lists in its beacon.
+struct ListedNetwork {
+    uint8_t flags;
+    uint32_t capabilities;
+    std::string ssid;
+};
+
+// Reads the element that lists further networks, up to the first that does not fit.
+void BuildWPSProbeRequestIE(ByteSpan body, ScanEntry& entry, std::vector<ListedNetwork>& networks);
+
+} // namespace tavrix
