@@ -2,6 +2,8 @@
 
 #include "sim/machine.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
