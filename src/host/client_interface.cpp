@@ -186,7 +186,6 @@ void ClientInterface::OnClientRequest(size_t slot)
         channel->CompleteClientRequest(slot, *block, Reply::Failure(Status::InvalidRequest));
         return;
     }
-    channel->requestEvents[slot].Reset();
     channel->CompleteClientRequest(slot, *block, DispatchClientRequest(Request(*block)));
 }
 
