@@ -274,8 +274,7 @@ bool CBasicabgReg::SetAppPowerIndex(uint32_t index) const
 
 RegistryKey CBasicabgReg::ClassKey(REGSAM access) const
 {
-    // An empty path would open the root of the machine's registry.
-    return m_ClassKeyPath.empty() ? RegistryKey(UniqueKey()) : RegistryKey::Open(m_ClassKeyPath, access);
+    return RegistryKey::Open(m_ClassKeyPath, access);
 }
 
 RegistryKey CBasicabgReg::ApplicationKey(REGSAM access) const

@@ -52,12 +52,26 @@ private:
 };
 
 // The later generations store nothing new.
-using CAldaneReg = CHarvoReg;
-using CEskoltReg = CHarvoReg;
-using CFyrnaReg = CHarvoReg;
-using CIstrenReg = CFyrnaReg;
-using CGaldetReg = CIstrenReg;
-using CBrevelReg = CGaldetReg;
-using CBrevelBTReg = CFyrnaReg;
+struct CAldaneReg : CHarvoReg {
+    using CHarvoReg::CHarvoReg;
+};
+struct CEskoltReg : CHarvoReg {
+    using CHarvoReg::CHarvoReg;
+};
+struct CFyrnaReg : CHarvoReg {
+    using CHarvoReg::CHarvoReg;
+};
+struct CIstrenReg : CFyrnaReg {
+    using CFyrnaReg::CFyrnaReg;
+};
+struct CGaldetReg : CIstrenReg {
+    using CIstrenReg::CIstrenReg;
+};
+struct CBrevelReg : CGaldetReg {
+    using CGaldetReg::CGaldetReg;
+};
+struct CBrevelBTReg : CFyrnaReg {
+    using CFyrnaReg::CFyrnaReg;
+};
 
 } // namespace tavrix
