@@ -22,7 +22,6 @@ class ScriptedAdapter : public CBasicAdapter {
 public:
     using CBasicAdapter::CBasicAdapter;
     using CBasicAdapter::m_LinkUp;
-    using CBasicAdapter::m_ScanListInUse;
 
     ~ScriptedAdapter() override { onDestruction(); }
 
@@ -34,6 +33,14 @@ public:
     DWORD ReceiveSecurityPacket(ByteSpan) override { return onCall(), ERROR_SUCCESS; }
     DWORD StopPostAssociate(const MacAddress&, uint32_t) override { return onCall(), ERROR_SUCCESS; }
     DWORD AdapterReset() override { return onCall(), ERROR_SUCCESS; }
+
+    // A list of several pieces is in use from its first piece to its last.
+    void SetScanListInUse(const Request& request, bool inUse)
+    {
+        StoreScanList(std::vector<ScannedNetwork>(120));
+        while (IsScanListInUse() != inUse)
+            ASSERT_EQ(GetScanListData(request).StatusWord(), Status::Success);
+    }
 
     std::function<void()> onCall = [] {};
     std::function<void()> onDestruction = [] {};
@@ -276,7 +283,7 @@ TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
         {751, false, 1, {EventCode::AdapterState}},
     };
     for (const auto& step : steps) {
-        adapter.m_ScanListInUse = step.scanListInUse;
+        adapter.SetScanListInUse(Request(Block(831)), step.scanListInUse);
         adapter.reply = Reply::Success().WithFlag(step.replyFlag);
         EXPECT_EQ(Send(adapter, step.request).Flag(), step.replyFlag);
         EXPECT_EQ(std::exchange(other.events, {}), step.events) << "step " << &step - steps;
