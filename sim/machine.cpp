@@ -104,6 +104,7 @@ void Machine::Stop()
 void Machine::Unload()
 {
     Stop();
+    network.Settle();
     if (!module.Unload())
         violations.Add("the DLL is still in memory after it was unloaded");
 }

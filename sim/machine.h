@@ -4,6 +4,7 @@
 #include "sim/clock.h"
 #include "sim/events.h"
 #include "sim/maker_libraries.h"
+#include "sim/network/model.h"
 #include "sim/service.h"
 #include "sim/thread_watch.h"
 #include "sim/wlan.h"
@@ -81,6 +82,7 @@ public:
     Provider& provider = Part<Provider>();
     Settings& settings = Part<Settings>();
     Wlan& wlan = Part<Wlan>();
+    NetworkModel& network = Part<NetworkModel>();
 
 private:
     Adapter& Arrive(Adapter& adapter);

@@ -37,12 +37,13 @@ public:
         Replace(function, AsFunction(std::move(lambda)));
     }
 
+    void Replace(const std::string& function, void* replacement);
+
     // From now on the DLL's look-up of this function, or its load of this library, fails.
     void HideFunction(const std::string& function) { Replace(function, nullptr); }
     void HideLibrary(const std::string& fileName);
 
 private:
-    void Replace(const std::string& function, void* replacement);
     void Attach(HMODULE module);
     FARPROC LookUp(HMODULE library, const char* function);
     HMODULE LoadUnlessHidden(const char* path);

@@ -106,7 +106,10 @@ void Service::Settle()
 Adapter& Service::Install(Generation generation, Adapter* physical)
 {
     const std::lock_guard lock(m_Lock);
-    return m_Adapters.emplace_back(*this, static_cast<unsigned>(m_Adapters.size()), generation, physical);
+    Adapter& adapter = m_Adapters.emplace_back(*this, static_cast<unsigned>(m_Adapters.size()), generation, physical);
+    if (onInstall)
+        onInstall(adapter);
+    return adapter;
 }
 
 std::vector<Adapter*> Service::Adapters()

@@ -150,6 +150,7 @@ public:
 
     Adapter& Install(Generation generation, Adapter* physical);
     std::vector<Adapter*> Adapters();
+    std::function<void(const Adapter&)> onInstall;
 
     DWORD InitAdapter(Adapter& adapter);
     void DeinitAdapter(Adapter& adapter);

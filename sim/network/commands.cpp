@@ -1,0 +1,79 @@
+// netsh and ipconfig's renewal, when they are started by their full path, work on the model and are logged as "netsh"
+// and "ipconfig" with their arguments. The caller gets a real process that ends with the command's exit code.
+
+#include "base/library.h"
+#include "sim/network/services.h"
+
+namespace sim {
+namespace {
+
+constexpr DWORD kCommandFailed = 1;
+
+bool Consume(std::string& text, std::string_view prefix)
+{
+    const bool found = text.starts_with(prefix);
+    if (found)
+        text.erase(0, prefix.size());
+    return found;
+}
+
+bool RunNetsh(Interface& entry, std::string arguments)
+{
+    const std::string set = Format("interface ip set address name=%u ", entry.index);
+    if (arguments == set + "source=dhcp")
+        entry.UseDhcp();
+    else if (arguments == set + "gateway=none")
+        entry.SetGateways({});
+    else if (Consume(arguments, Format("interface ip delete address name=%u addr=", entry.index)))
+        return std::erase_if(entry.addresses, [&](const IpAddress& address) { return address.text == arguments; });
+    else
+        return false;
+    return true;
+}
+
+bool RunIpconfig(Interface& entry, std::string arguments)
+{
+    return arguments == "/renew \"" + entry.name + "\"" && entry.Renew();
+}
+
+DWORD Run(NetworkModel& model, const char* tool, const std::string& arguments, bool (*run)(Interface&, std::string))
+{
+    if (const DWORD failure = model.Enter(tool, arguments))
+        return failure;
+    bool done = false;
+    for (const Interface& entry : model.Interfaces())
+        model.Change(entry.guid, [&](Interface& changed) { done = done || run(changed, arguments); });
+    return done ? 0 : kCommandFailed;
+}
+
+// The exit code; nothing for any other command.
+std::optional<DWORD> Serve(NetworkModel& model, std::string command)
+{
+    if (!Consume(command, '"' + tavrix::SystemFolder()))
+        return std::nullopt;
+    if (Consume(command, "netsh.exe\" "))
+        return Run(model, "netsh", command, RunNetsh);
+    if (Consume(command, "ipconfig.exe\" ") && command.starts_with("/renew"))
+        return Run(model, "ipconfig", command, RunIpconfig);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::map<std::string, void*> CommandFunctions(NetworkModel& model)
+{
+    // The program's own import is replaced too.
+    const auto real = tavrix::FindExport<decltype(CreateProcessA)>(GetModuleHandleA("kernel32.dll"), "CreateProcessA");
+    const auto create = [&model, real](const char* program, char* command, SECURITY_ATTRIBUTES* processSecurity,
+                                       SECURITY_ATTRIBUTES* threadSecurity, BOOL inherit, DWORD flags,
+                                       void* environment, const char* folder, STARTUPINFOA* startup,
+                                       PROCESS_INFORMATION* process) {
+        const auto exitCode = Serve(model, command ? command : "");
+        std::string substitute = Format("%scmd.exe /c exit %lu", tavrix::SystemFolder().c_str(), exitCode.value_or(0));
+        return real(program, exitCode ? substitute.data() : command, processSecurity, threadSecurity, inherit, flags,
+                    environment, folder, startup, process);
+    };
+    return {{"CreateProcessA", AsFunction(create)}};
+}
+
+} // namespace sim
