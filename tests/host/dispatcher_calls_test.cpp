@@ -336,6 +336,18 @@ TEST_F(Dispatcher, RestartStillKnowsItsDeviceAfterTheAdapterIsGone)
     EXPECT_EQ(stateChanges, 2);
 }
 
+TEST_F(Dispatcher, AddressIsInUseWhenAnyAdapterHoldsExactlyThatOne)
+{
+    Add();
+    const sim::Adapter& leased = machine.InstallAdapter(sim::Generation::Dovrin);
+    machine.network.GrantLease(leased.guid, {.address = "10.0.0.51"});
+    EXPECT_EQ(dispatcher.CheckAdaptersIp("10.0.0.51"), false);
+
+    Add(RecordOf(leased));
+    EXPECT_EQ(dispatcher.CheckAdaptersIp("10.0.0.51"), true);
+    EXPECT_EQ(dispatcher.CheckAdaptersIp("10.0.0.5"), false);
+}
+
 TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
 {
     AdapterTable table;
