@@ -25,6 +25,18 @@ DWORD GetActiveConsoleSessionId()
     return getSession ? getSession() : 0;
 }
 
+void ShowConsoleMessage(std::string title, std::string text)
+{
+    const Library library("wtsapi32.dll");
+    const auto send = library.Find<decltype(WTSSendMessageA)>("WTSSendMessageA");
+    const DWORD session = GetActiveConsoleSessionId();
+    if (!send || session == kNoConsoleSession)
+        return;
+    DWORD response = 0;
+    send(WTS_CURRENT_SERVER_HANDLE, session, title.data(), static_cast<DWORD>(title.size()), text.data(),
+         static_cast<DWORD>(text.size()), MB_OK, 0, &response, FALSE);
+}
+
 void CWtsApi::LoadWtsApi()
 {
     if (m_Library)

@@ -14,6 +14,9 @@ inline constexpr DWORD kNoConsoleSession = 0xFFFFFFFF;
 // kNoConsoleSession while nobody is attached to the console; 0 on a system without terminal sessions.
 DWORD GetActiveConsoleSessionId();
 
+// Has the system show a message box to whoever is at the console, and returns without waiting for them.
+void ShowConsoleMessage(std::string title, std::string text);
+
 // Lets a thread act as the user at the console. One thread at a time may impersonate through an object, and only after
 // AllocSlot. Failures are not traced.
 class CWtsApi {

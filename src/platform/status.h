@@ -49,6 +49,9 @@ enum class Status : uint32_t {
     GeneralFailure = 285583,
     InvalidParameter = 285584,
     DriverRefused = 285585,
+    DriverParam018Refused = 277407,
+    DiversityUnreadable = 0x800453D9,
+    DiversityRefused = 0x800453DA,
 
     // Scanning
     ScanWithoutRadio = 0x800403E1,
@@ -66,6 +69,20 @@ enum class Status : uint32_t {
     PowerIndexNotStored = 293783,
     PoliciesUnreadable = 297907,
     PoliciesNotWritten = 297908,
+    SupportedRatesNotStored = 0x800403CE,
+    LongPreambleNotStored = 0x800403CF,
+    RoamAggressivenessNotStored = 0x800403D0,
+    IbssQosNotStored = 0x800403D1,
+    AckModeNotStored = 0x800403D2,
+    RoamAggressivenessUnreadable = 0x800403D5,
+    AtimWindowUnreadable = 0x800403D6,
+    AtimWindowNotStored = 0x800403D7,
+    Mode11nNotStored = 0x800403DD,
+    ChannelWidthNotStored = 0x800403DE,
+    ScanWhenAssociatedNotStored = 0x800403E0,
+    FatChannelIntoleranceNotStored = 0x800403E2,
+    EventLoggingNotStored = 0x800403EB,
+    DiversityNotStored = 0x800473D8,
 };
 
 // The message ids of event-log texts that have no status of their own.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "adapters/abg/driver_profile.h"
+#include "adapters/abg/driver_settings.h"
 #include "adapters/basic_adapter.h"
 
 namespace tavrix {
+
+class CBasicabgOrdinals;
 
 // How far the driver has come with a network; clients see these numbers.
 enum class AssociationState : uint32_t {
@@ -33,6 +37,30 @@ protected:
 
     // Client requests
     Status GetLastErrorStatus(const OidResult& result) const override;
+    CBasicabgReg Settings() const { return CBasicabgReg(m_Record); }
+    Reply AnswerWith(CBasicabgOrdinals ordinals) const;
+
+    // The driver's state (adapter_state.cpp)
+    Status QueryCapabilities();
+    // Pauses for a moment first.
+    void SetAssociationStatus();
+    bool QueryLinkUp() const;
+    std::optional<NetworkKind> GetCurrentProfileFromDriver() const;
+
+    // The driver's settings
+    void ProcessPowerSourceEvent() override;
+    Status QueryPowerIndex(uint32_t& index) const;
+    // Does nothing for a number that is no index, such as the 0 of "none stored".
+    void SetPowerIndex(uint32_t index);
+    // Sends the power index that the user chose, and notes that the adapter is on.
+    void RestorePowerState();
+    // A switch that cannot be read counts as on.
+    bool QueryHWRadioSwitch() const;
+    Status SetBandType(ProfileBand band);
+    bool SetATIMWindowDefault(uint32_t setting);
+    Status SetDriverParam018();
+    virtual Reply SetTxAntenna(const Request& request);
+    Reply SelectTxAntenna(uint32_t selection, std::span<const uint32_t> masks);
 
     // Scan list (scan.cpp)
     // Leaves the list as it is while a client is fetching it, and when the driver does not answer.
@@ -53,7 +81,93 @@ protected:
 private:
     // The object and its profiles
 
-    // Client requests
+    // Families of client requests (request_families.h)
+    template <Oid oid, size_t size>
+    Reply QueryBytes(const Request&);
+    template <Oid oid, size_t size>
+    Reply QueryDiagnostics(const Request& request);
+    template <Oid oid>
+    Reply QuerySwitch(const Request&);
+    template <Oid oid, size_t size>
+    Reply SetBytes(const Request& request);
+    template <Oid oid>
+    Reply SetFrameLimit(const Request& request);
+    template <StoredSetting (CBasicabgReg::*get)() const>
+    Reply GetStored(const Request&);
+    template <const DriverSetting& setting, typename Value = uint32_t>
+    Reply SetAndStore(const Request& request);
+
+    // The driver's state (adapter_state.cpp)
+    Reply GetCapabilities(const Request&);
+    Reply GetProfileConnectionState(const Request&);
+    std::optional<uint16_t> QueryStatusWord() const;
+
+    // Radio and power (radio_and_power.cpp)
+    Reply TurnRadioOff(const Request&);
+    Reply TurnRadioOn(const Request&);
+    Reply GetRadioSwitchMode(const Request&);
+    Reply SetRadioSwitchMode(const Request& request);
+    Reply GetHWRadioSwitchState(const Request& request);
+    Reply GetPowerIndex(const Request&);
+    Reply SetPowerIndexRequest(const Request& request);
+    Reply GetIBSSTxPower(const Request&);
+    Reply GetIBSSTxPowerB(const Request&);
+    Reply SetIBSSTxPower(const Request& request);
+
+    // Bands, rates and antennas (bands_and_modes.cpp, rates_and_antennas.cpp)
+    Reply GetChannelMask(const Request&);
+    Reply SetRecommendedChannel(const Request& request);
+    Reply SetWirelessMode(const Request& request);
+    Reply CheckIbssAllowed(const Request& request);
+    Reply GetSupportedRates(const Request&);
+    Reply SetSupportedRates(const Request& request);
+    Reply GetAntennaDiversity(const Request& request);
+    Reply SetAntennaDiversity(const Request& request);
+
+    // Other stored settings (stored_settings.cpp)
+    Reply ApplySetting(const DriverSetting& setting, uint32_t value);
+    Reply GetATIMWindow(const Request& request);
+    Reply GetRoamAggressiveness(const Request& request);
+    Reply GetConnectionPriority(const Request&);
+    Reply SetConnectionPriority(const Request& request);
+    Reply SetScanWhenAssociated(const Request& request);
+    Reply SetWevEnabled(const Request& request);
+    uint32_t m_ConnectionPriority = 0;
+
+    // The exclusion list (exclusion_list.cpp)
+    Reply GetExcludeEnable(const Request&);
+    Reply SetExcludeEnable(const Request& request);
+    Reply GetExcludeList(const Request&);
+    Reply GetExcludedCount(const Request&);
+    Reply SetExcludeEntry112(const Request& request);
+    Reply SetExcludeEntry113(const Request& request);
+    Reply SetExcludeList114(const Request&);
+    Reply SendExcludeEntry(const Request& request, Oid oid, uint32_t (*toDriverReasons)(uint32_t));
+
+    // Statistics (statistics.cpp)
+    Reply GetOrdinalsRaw(const Request& request);
+    Reply GetOrdinalsA(const Request& request);
+    Reply GetOrdinalsB(const Request&);
+    Reply GetOrdinalsC(const Request& request);
+    Reply GetLinkQuality(const Request&);
+    Reply GetStatistics(const Request&);
+    Reply GetDot11Statistics(const Request&);
+    Reply GetNoiseLevel(const Request&);
+    Reply SetNoisePeriod(const Request& request);
+    Reply ProcessISVSnifferState(const Request&);
+    Reply ShowDiagnosticsSent(const Request& request);
+    std::string m_DriverVersion;
+
+    // The driver's private values (driver_parameters.cpp)
+    Reply GetDriverParam006(const Request&);
+    Reply GetDriverParam014(const Request& request);
+    Reply GetDriverParam015(const Request& request);
+    Reply GetDriverParam055(const Request& request);
+    Reply SetDriverParam018Request(const Request& request);
+    Reply SetDriverParam117(const Request& request);
+    Reply SendDriverAction01C(const Request&);
+    OidResult SendDriverParam018(bool on);
+    Reply SendFrameLimit(Oid oid, uint32_t limit);
 
     // Driver events
 
