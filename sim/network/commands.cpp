@@ -1,13 +1,19 @@
 // netsh and ipconfig's renewal, when they are started by their full path, work on the model and are logged as "netsh"
 // and "ipconfig" with their arguments. The caller gets a real process that ends with the command's exit code.
+// "ipconfig /all" becomes a real child of the command interpreter that prints the model's report.
 
 #include "base/library.h"
+#include "base/text.h"
+#include "sim/module.h"
 #include "sim/network/services.h"
+
+#include <fstream>
 
 namespace sim {
 namespace {
 
 constexpr DWORD kCommandFailed = 1;
+constexpr char kReportFile[] = "C:\\ipconfig.txt";
 
 bool Consume(std::string& text, std::string_view prefix)
 {
@@ -58,6 +64,43 @@ std::optional<DWORD> Serve(NetworkModel& model, std::string command)
     return std::nullopt;
 }
 
+// As the systems before Windows XP print it.
+std::string IpconfigReport(const NetworkModel& model)
+{
+    std::string report;
+    const auto print = [&](std::string label, const std::vector<std::string>& values) {
+        label = Format("%-34s :", label.c_str());
+        for (const std::string& value : values)
+            report += Format("        %-36s %s\n", std::exchange(label, "").c_str(), value.c_str());
+    };
+    for (const Interface& entry : model.Interfaces()) {
+        report += "\nEthernet adapter " + entry.name + ":\n\n";
+        print("Description", {entry.description});
+        print("Physical Address", {tavrix::ToHex(entry.mac, "-")});
+        print("Dhcp Enabled", {entry.dhcp ? "Yes" : "No"});
+        print("Autoconfiguration Enabled", {entry.autoconfigEnabled ? "Yes" : "No"});
+        print("IP Address", entry.AddressTexts());
+        print("IP Address", entry.ipv6.addresses);
+        print("Default Gateway", entry.ipv6.gateways);
+        print("DNS Servers", entry.ipv6.dnsServers);
+    }
+    return report;
+}
+
+// The command line that runs in the given one's place.
+std::optional<std::string> Substitute(NetworkModel& model, const std::string& command)
+{
+    if (const auto exitCode = Serve(model, command))
+        return Format("%scmd.exe /c exit %lu", tavrix::SystemFolder().c_str(), *exitCode);
+
+    const std::string listAll = '"' + tavrix::SystemFolder() + "ipconfig.exe\" /all";
+    if (!command.ends_with(listAll))
+        return std::nullopt;
+    std::ofstream(kReportFile) << (model.Enter("ipconfig", "/all") ? "" : IpconfigReport(model));
+    return command.substr(0, command.size() - listAll.size()) + '"' + ProgramFolder() + "tool.exe\" file " +
+           kReportFile;
+}
+
 } // namespace
 
 std::map<std::string, void*> CommandFunctions(NetworkModel& model)
@@ -68,9 +111,8 @@ std::map<std::string, void*> CommandFunctions(NetworkModel& model)
                                        SECURITY_ATTRIBUTES* threadSecurity, BOOL inherit, DWORD flags,
                                        void* environment, const char* folder, STARTUPINFOA* startup,
                                        PROCESS_INFORMATION* process) {
-        const auto exitCode = Serve(model, command ? command : "");
-        std::string substitute = Format("%scmd.exe /c exit %lu", tavrix::SystemFolder().c_str(), exitCode.value_or(0));
-        return real(program, exitCode ? substitute.data() : command, processSecurity, threadSecurity, inherit, flags,
+        auto substitute = Substitute(model, command ? command : "");
+        return real(program, substitute ? substitute->data() : command, processSecurity, threadSecurity, inherit, flags,
                     environment, folder, startup, process);
     };
     return {{"CreateProcessA", AsFunction(create)}};

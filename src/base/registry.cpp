@@ -156,6 +156,9 @@ bool RegistryKey::WriteTextList(const char* name, const std::vector<std::string>
         if (!text.empty())
             list.WriteBytes(TextBytes(text)).WriteU8(0);
     }
+    // An empty list ends in two NULs like any other, which is what readers look for.
+    if (list.Written().empty())
+        list.WriteU8(0);
     return WriteBytes(name, list.WriteU8(0).Written(), REG_MULTI_SZ);
 }
 

@@ -45,7 +45,8 @@ IpTable IpTables::Ipv6Addresses() const
     if (!get)
         return {IpTable::Failure::Missing, {}};
     return ReadTable<IP_ADAPTER_ADDRESSES>(ERROR_BUFFER_OVERFLOW, [&](IP_ADAPTER_ADDRESSES* list, ULONG* size) {
-        return get(AF_INET6, GAA_FLAG_INCLUDE_WINS_INFO | GAA_FLAG_INCLUDE_GATEWAYS, nullptr, list, size);
+        constexpr ULONG kWanted = GAA_FLAG_INCLUDE_PREFIX | GAA_FLAG_INCLUDE_WINS_INFO | GAA_FLAG_INCLUDE_GATEWAYS;
+        return get(AF_INET6, kWanted, nullptr, list, size);
     });
 }
 

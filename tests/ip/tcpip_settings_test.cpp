@@ -1,0 +1,168 @@
+// What a client learns of an adapter's addresses, and the renewal that it can ask for.
+
+#include "tests/support/machine_fixture.h"
+
+namespace sim {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr uint32_t kQuerySettings = 826;
+constexpr uint32_t kRenew = 868;
+constexpr uint32_t kQueryV6Settings = 944;
+constexpr uint32_t kGeneralFailure = 285583;
+constexpr char kNoV6Address[] = "0:0:0:0:0:0:0:0";
+
+class TcpipSettings : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        network.AddEthernet();
+        adapter = &machine.AddAdapter();
+    }
+
+    void Change(const NetworkModel::Edit& edit) { network.Change(adapter->guid, edit); }
+    Bytes Ipv4() { return machine.Request(*adapter, kQuerySettings).data; }
+    Bytes Ipv6() { return machine.Request(*adapter, kQueryV6Settings).data; }
+
+    static Bytes Ipv4Defaults()
+    {
+        Bytes record = Bytes(296).PutU32(0, 1).PutU32(8, 1);
+        for (size_t offset = 12; offset <= 212; offset += 25)
+            record.PutText(offset, "0.0.0.0");
+        return record;
+    }
+
+    static Bytes Ipv6Defaults()
+    {
+        Bytes record = Bytes(1484).PutU32(0, 1).PutU32(8, 1).PutText(516, kNoV6Address);
+        for (size_t offset = 1072; offset <= 1322; offset += 50)
+            record.PutText(offset, kNoV6Address);
+        return record;
+    }
+
+    static Bytes With(Bytes record, std::initializer_list<std::pair<size_t, std::string>> texts)
+    {
+        for (const auto& [offset, text] : texts)
+            record.Put(offset, Bytes(sizeof kNoV6Address)).PutText(offset, text);
+        return record;
+    }
+
+    NetworkModel& network = machine.network;
+    Adapter* adapter = nullptr;
+};
+
+TEST_F(TcpipSettings, Ipv4FollowsTheLeaseAndFallsBackToTheDefaults)
+{
+    network.GrantLease(adapter->guid, {"10.1.2.3", 16, "10.1.0.1", "10.1.0.2"});
+    Change([](Interface& entry) { entry.winsServers = {"10.1.0.8", "10.1.0.9"}; });
+    EXPECT_EQ(Ipv4(), With(Ipv4Defaults().PutU32(288, 1), {{12, "10.1.2.3"},
+                                                           {37, "255.255.0.0"},
+                                                           {62, "10.1.0.1"},
+                                                           {87, "10.1.0.2"},
+                                                           {112, "255.255.255.255"},
+                                                           {187, "10.1.0.8"},
+                                                           {212, "10.1.0.9"}}));
+
+    network.Remove(adapter->guid);
+    EXPECT_EQ(Ipv4(), Ipv4Defaults());
+}
+
+TEST_F(TcpipSettings, OfSeveralEntriesTheFirstUsableAddressWins)
+{
+    Change([](Interface& entry) { entry.addresses = {{"169.254.3.4", 16, IpAddress::Origin::Autoconfig}}; });
+    EXPECT_EQ(Ipv4().Text(12), "169.254.3.4");
+    EXPECT_EQ(Ipv4().U32(292), 1u);
+
+    for (const char* address : {"10.169.254.1", "10.0.0.5"})
+        network.Add({.mac = adapter->mac, .addresses = {{address}}});
+    EXPECT_EQ(Ipv4().Text(12), "10.169.254.1");
+    EXPECT_EQ(Ipv4().U32(292), 0u);
+}
+
+TEST_F(TcpipSettings, AnEntryIsTheAdaptersByItsNameAlone)
+{
+    network.GrantLease(adapter->guid);
+    Change([](Interface& entry) {
+        entry.mac = {2, 9, 9, 9, 9, 9};
+        entry.ipv6.addresses = {"2001:db8::5"};
+    });
+    EXPECT_EQ(Ipv4().Text(12), "10.0.0.5");
+    EXPECT_EQ(Ipv6().Text(16), "2001:db8::5");
+}
+
+TEST_F(TcpipSettings, WithoutIpHelperBothRecordsAreTheDefaults)
+{
+    network.GrantLease(adapter->guid);
+    machine.module.HideFunction("GetAdaptersInfo");
+    network.Fail("GetAdaptersAddresses", ERROR_NOT_SUPPORTED);
+
+    EXPECT_EQ(Ipv4(), Ipv4Defaults());
+    EXPECT_EQ(Ipv6(), Ipv6Defaults());
+}
+
+TEST_F(TcpipSettings, Ipv6SkipsWhatDoesNotConvertAndKeepsWhatFits)
+{
+    network.GrantLease(adapter->guid);
+    Bytes expected = With(Ipv6Defaults(), {{516, "2001:db8::"},
+                                           {572, "fe80::1"},
+                                           {1072, "10.0.0.2"},
+                                           {1172, "2001:db8::53"},
+                                           {1222, "2001:db8::54"},
+                                           {1272, "10.0.0.8"}});
+    expected.PutU32(8, 0).PutU32(12, 10).PutU32(568, 1).PutU32(1472, 1).PutU32(1480, 1);
+    Change([&](Interface& entry) {
+        entry.netbios = false;
+        entry.winsServers = {"10.0.0.8", "10.0.0.9"};
+        entry.ipv6 = {{"junk"},
+                      {"2001:db8::", "2001:db9::"},
+                      {"fe80::1"},
+                      {"junk", "2001:db8::53", "2001:db8::54", "2001:db8::55"}};
+        for (size_t i = 0; i < 12; ++i) {
+            entry.ipv6.addresses.push_back("2001:db8::" + std::to_string(i + 1));
+            if (i < 10)
+                expected.PutText(16 + 50 * i, entry.ipv6.addresses.back());
+        }
+    });
+
+    EXPECT_EQ(Ipv6(), expected);
+    EXPECT_TRUE(machine.traces.Has("RetrieveIPV6SettingsWinLH - failed to convert FirstUnicastAddress"));
+}
+
+TEST_F(TcpipSettings, BeforeWindowsXpIpv6ComesFromTheSystemsIpconfig)
+{
+    machine.SetWindowsVersion({5, 0, 2195});
+    Change([](Interface& entry) {
+        entry.UseStatic({"10.0.0.7"});
+        entry.ipv6 = {.addresses = {"2001:db8::5"}, .gateways = {"fe80::1"}, .dnsServers = {"2001:db8::53"}};
+    });
+    network.AddEthernet("Another");
+
+    Bytes expected = With(Ipv6Defaults(), {{16, "2001:db8::5"}, {572, "fe80::1"}, {1172, "2001:db8::53"}});
+    EXPECT_EQ(Ipv6(), expected.PutU32(0, 0).PutU32(4, 1).PutU32(12, 1).PutU32(568, 1).PutU32(1472, 1));
+}
+
+TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnection)
+{
+    Change([](Interface& entry) { entry.offer = Lease{"10.0.0.77"}; });
+
+    EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
+    EXPECT_THAT(network.Calls("ipconfig"), ElementsAre("ipconfig /renew \"Wireless Network Connection 1\""));
+    EXPECT_EQ(Ipv4().Text(12), "10.0.0.77");
+}
+
+TEST_F(TcpipSettings, AConnectionNameThatCannotBeOneArgumentIsNotRenewed)
+{
+    for (const std::string& name : {std::string("x\" /release \"y"), std::string(), std::string(70, 'n')}) {
+        adapter->connectionKey.SetText("Name", name);
+        EXPECT_EQ(machine.Request(*adapter, kRenew).status, kGeneralFailure) << name;
+    }
+    adapter->connectionKey.Delete();
+    EXPECT_EQ(machine.Request(*adapter, kRenew).status, kGeneralFailure);
+    EXPECT_THAT(network.Calls("ipconfig"), IsEmpty());
+}
+
+} // namespace
+} // namespace sim
