@@ -12,7 +12,10 @@ void CBasicAdapter::ProcessEvent(const AdapterEvent& event)
         SettleProfileApplication();
         break;
     case EventCode::MicFailure:
-        SendEventMsgToKmmdl(kMessageMicFailure, event.data);
+        if (event.fromDriver)
+            ProcessAdapterSpecificEvent(event);
+        else
+            SendEventMsgToKmmdl(kMessageMicFailure, event.data);
         break;
     case EventCode::PmkidCandidates:
         SendEventMsgToKmmdl(kMessagePmkidCandidates, event.data);

@@ -1,22 +1,14 @@
 #include "adapters/basic_adapter.h"
 
+#include "adapters/key_values.h"
 #include "base/trace.h"
 
 namespace tavrix {
 namespace {
 
-constexpr size_t kMinimumKeyValueSize = 24;
 constexpr size_t kFirstProbeLength = 2048;
 constexpr size_t kMaxProbeLength = 1024 * 1024;
 constexpr uint32_t kProbeMargin = 16;
-
-// Whether the input holds a key value of this kind with all of the key that it announces.
-template <typename KeyValue>
-bool HoldsWholeKey(ByteSpan input)
-{
-    return input.size() >= kMinimumKeyValueSize &&
-           Slice(input, offsetof(KeyValue, ucKey), ReadPadded<KeyValue>(input).usKeyLength);
-}
 
 std::optional<OidType> OidTypeOf(KmmdlOidRequest request)
 {

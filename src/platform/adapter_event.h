@@ -64,6 +64,7 @@ static_assert(sizeof(INDICATION_HEADER) == 4);
 struct AdapterEvent {
     EventCode code = EventCode::None;
     ByteSpan data = {};
+    bool fromDriver = false; // Tells the driver's code from the service's where the two overlap.
 };
 
 // Nothing when the record is shorter than its header or than its own length field.
@@ -74,7 +75,7 @@ inline std::optional<AdapterEvent> ReadIndication(ByteSpan record)
     const auto data = header ? reader.ReadBytes(header->Length) : std::nullopt;
     if (!data)
         return std::nullopt;
-    return AdapterEvent{header->Code, *data};
+    return AdapterEvent{header->Code, *data, true};
 }
 
 // The event as an indication record; nothing when its data is too long for the length field.

@@ -2,6 +2,7 @@
 
 #include "adapters/abg/driver_profile.h"
 #include "adapters/abg/driver_settings.h"
+#include "adapters/abg/iapp_tokens.h"
 #include "adapters/basic_adapter.h"
 
 namespace tavrix {
@@ -25,15 +26,33 @@ public:
     // The object and its profiles (abg_adapter.cpp)
     CBasicabgAdapter(AdapterHost& host, const ADAPTER_RECORD& record);
 
+    // Profiles (profile_application.cpp)
+    DWORD ContinuePerformPreAssociate(DWORD& reason) override;
+    // Hands a legacy profile to the driver and makes it the current one. The record is wiped once it has been sent.
+    Status ApplyValidatedProfile(ProfileRecord& profile);
+    // The stored default profile under its present name, with the adapter's addresses. Nothing is written back.
+    std::optional<Wiped<ProfileRecord>> MigrateDefaultProfile();
+
     // Client requests (routes.cpp)
     Reply HandleRequest(const Request& request) override;
 
-    // Driver events
+    // Driver events (driver_events.cpp)
+    bool IsEventAllowed(EventCode code) const override;
 
-    // The plug-ins' side of the driver
+    // The plug-ins' side of the driver (plugin_channel.cpp)
+    DWORD AdapterReset() override;
+    DWORD QueryOidAutoSize(KmmdlOidRequest request, uint32_t code, MutableByteSpan buffer, uint32_t inputLength,
+                           uint32_t outputLength, uint32_t& count) override;
+    HRESULT KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
+                         uint32_t& outputLength) override;
+
+    // Simple config (simple_config.cpp)
+    void InitWPSProbeRequest() override;
 
 protected:
-    // The object and its profiles
+    // The plug-ins' side of the driver
+    bool IsPrivateOid(Oid oid) const override;
+    DWORD SetForPlugin(Oid oid, ByteSpan record, uint32_t& count);
 
     // Client requests
     Status GetLastErrorStatus(const OidResult& result) const override;
@@ -70,8 +89,15 @@ protected:
 
     // Driver events (driver_events.cpp)
     void ProcessAdapterSpecificEvent(const AdapterEvent& event) override;
+    void ProcessLinkUpEvent() override;
+    void ProcessLinkDownEvent() override;
+    void ProcessResumeEvent() override;
+    virtual void ProcessHWRadioSwitchEvent(ByteSpan) {}
+    // Tells other processes both ways: by the named event, unless that is masked, and by the provider.
+    void Publish(const char* name, EventBit bit, ProviderEvent event, ByteSpan data = {}) const;
 
     // Simple config
+    bool OpenWscSession(CKmmdlWscPluginIf& wsc) const;
 
     // Voice
 
@@ -79,7 +105,16 @@ protected:
     AssociationState m_AssociationState = AssociationState::Idle;
 
 private:
-    // The object and its profiles
+    // Profiles (profile_application.cpp)
+    Reply GetConnectionStatus(const Request& request);
+    Reply ApplyProfile(const Request& request);
+    void ConfigureDriverFor(const ProfileRecord& profile);
+    void SetMandatoryBssid(const std::string& hexText) const;
+    void ReleaseAddressOfOldNetwork(bool sameProfile);
+    void DropLink();
+    Status AdoptProfile(ProfileRecord& profile);
+    void SendComputerName() const;
+    bool m_LegacyProfileSaved = false;
 
     // Families of client requests (request_families.h)
     template <Oid oid, size_t size>
@@ -169,9 +204,62 @@ private:
     OidResult SendDriverParam018(bool on);
     Reply SendFrameLimit(Oid oid, uint32_t limit);
 
-    // Driver events
+    // Driver events (driver_events.cpp)
+    void OnHardwareRadioSwitch(ByteSpan data);
+    void OnRadioToggle(ByteSpan data);
+    void OnExcludeListChanged(ByteSpan data);
+    void OnAssociationStatus(ByteSpan);
+    void OnScanEnded(ByteSpan);
+    void OnRadarCheck(ByteSpan data);
+    void OnRadarDetected(ByteSpan data);
+    void OnChannelSwitch(ByteSpan data);
+    void OnTgkReport(ByteSpan data);
+    void OnAdHocRefused(ByteSpan);
+    void OnAdHocNotAllowed(ByteSpan);
+    void OnRoaming(ByteSpan);
+    void ProcessTemperatureThrottlingEvent(ByteSpan data);
+    void OnConnectionEnd(ByteSpan);
+    void OnConnectionSuccess(ByteSpan);
+    void ReportAdHocRejection(uint32_t messageId, const char* text);
+    void SaveLegacyProfile();
 
-    // The plug-ins' side of the driver
+    // The plug-ins' side of the driver (plugin_channel.cpp)
+    template <EventCode code, EventCode tracedCode = code>
+    void ForwardAs(ByteSpan data)
+    {
+        ForwardNicEventToKmmdl(tracedCode, {code, data});
+    }
+    void OnAssociationStart(ByteSpan data);
+    void OnAssociationComplete(ByteSpan data);
+    void OnSendPacketComplete(ByteSpan data);
+    void OnRoamStart(ByteSpan data);
+    DWORD SetAssociationInfo(ByteSpan input, uint32_t& count);
+    DWORD SendIappPacket(ByteSpan input, uint32_t& count);
+    std::optional<DWORD> DeferKeyMappingKey(bool isSet, ByteSpan value, uint32_t& count);
+    void SendDeferredKey();
+    void EnableDeferredKey(bool enable);
+    Bytes m_AssociationStartElements;
+    IappTokens m_IappTokens;
+    CQ17CriticalSection m_csDeferredKey;
+    bool m_bDeferredKeyMapKeyEnabled = false;
+    SecretBytes m_DeferredKey;
+
+    // Simple config (simple_config.cpp)
+    Reply GetWSCNetworkList(const Request&);
+    Reply GetWSCRegistrars(const Request&);
+    Reply GetWSCEnrollees(const Request&);
+    Reply GetWSCStatusRecord(const Request&);
+    Reply GetWSCConfigData(const Request&);
+    Reply StartWSCRegistration(const Request& request);
+    Reply StartWSCRegistrar(const Request&);
+    Reply StartWSCRegistrarDiscovery(const Request& request);
+    Reply CancelWSCEnrollee(const Request&);
+    Reply SetRegistrarConfigData(const Request& request);
+    Reply SendWSCFlagPair(const Request& request);
+    Reply SendWSCFlag(const Request& request);
+    Reply SetWPSIEInProbeRequest(const Request& request);
+    std::shared_ptr<CKmmdlWscPluginIf> ProbeRequestPlugin();
+    PagedReply m_WscConfigCopy;
 
     // Voice
 };

@@ -6,6 +6,7 @@ namespace tavrix {
 Reply CBasicabgAdapter::HandleRequest(const Request& request)
 {
     using Code = RequestCode;
+    using Wsc = CKmmdlWscPluginIf;
     using Self = CBasicabgAdapter;
     static constexpr Route<Self> kRoutes[] = {
         // Every adapter's
@@ -35,6 +36,9 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
         {Code::GetScanListCount, &Self::RefreshAndCountScanList},
 
         // Profiles
+        {Code::GetConnectionStatus, &Self::GetConnectionStatus},
+        {Code::ApplyProfile, &Self::ApplyProfile},
+        {Code::ApplyProfileB, &Self::ApplyProfile},
 
         // The driver's state
         {Code::GetCapabilities, &Self::GetCapabilities},
@@ -142,6 +146,20 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
 
         // Plug-ins and simple config
         {Code::GetPluginState, &Self::GetPluginState},
+        {Code::EnableWPSIEInProbeRequest, &Self::SetWPSIEInProbeRequest},
+        {Code::DisableWPSIEInProbeRequest, &Self::SetWPSIEInProbeRequest},
+        {Code::GetWSCNetworkList, &Self::GetWSCNetworkList},
+        {Code::GetWSCRegistrars, &Self::GetWSCRegistrars},
+        {Code::GetWSCEnrollees, &Self::GetWSCEnrollees},
+        {Code::GetWSCStatusRecord, &Self::GetWSCStatusRecord},
+        {Code::GetWSCConfigData, &Self::GetWSCConfigData},
+        {Code::StartWSCRegistration, &Self::StartWSCRegistration, Wsc::kStartContextSize},
+        {Code::StartWSCRegistrar, &Self::StartWSCRegistrar},
+        {Code::StartWSCRegistrarDiscovery, &Self::StartWSCRegistrarDiscovery, Wsc::kDiscoveryRecordSize},
+        {Code::CancelWSCEnrollee, &Self::CancelWSCEnrollee},
+        {Code::SetRegistrarConfigData, &Self::SetRegistrarConfigData, Wsc::kProfileSize},
+        {Code::SendWSCFlagPair, &Self::SendWSCFlagPair, 2},
+        {Code::SendWSCFlag, &Self::SendWSCFlag, 1},
 
         // Voice
     };

@@ -1,0 +1,199 @@
+// The bridge between clients and the simple-config plug-in, whose records pass through unread.
+
+#include "adapters/abg/abg_adapter.h"
+
+#include "base/trace.h"
+
+namespace tavrix {
+namespace {
+
+using Wsc = CKmmdlWscPluginIf;
+
+constexpr uint32_t kStatusRecordSelector = 8;
+
+Reply Outcome(bool succeeded)
+{
+    return Reply::Of(succeeded ? Status::Success : Status::GeneralFailure);
+}
+
+// The plug-in gets a copy of its own, which is wiped afterwards.
+SecretBytes CopyOf(const Request& request)
+{
+    return ToSecretBytes(request.DataArea());
+}
+
+// Nothing without the plug-in, or when it fails.
+std::optional<SecretBytes> Fetch(const std::shared_ptr<Wsc>& wsc, KmmdlResult (Wsc::*get)(void*), size_t size)
+{
+    SecretBytes record(size);
+    return wsc && (*wsc.*get)(record.data()) == S_OK ? std::optional(std::move(record)) : std::nullopt;
+}
+
+Reply Answer(const std::optional<SecretBytes>& record)
+{
+    return record ? Reply::Success(*record) : Outcome(false);
+}
+
+// What the driver adds to its probe requests, as the plug-in builds it.
+struct PROBE_REQUEST_ELEMENT {
+    uint32_t Length = Wsc::kMaxElementsSize;
+    uint8_t Element[Wsc::kMaxElementsSize] = {};
+};
+
+OidResult SendToDriver(const DriverChannel& driver, KmmdlResult built, PROBE_REQUEST_ELEMENT probe)
+{
+    constexpr size_t kSpareBytes = 3;
+    if (built != S_OK || probe.Length > sizeof(probe.Element))
+        probe.Length = 0;
+    const ByteSpan payload = AsBytes(probe).first(sizeof(probe.Length) + probe.Length);
+    return driver.DeviceIoCtrlQ17NDIS({Oid::ProbeRequestElement, OidType::Set, payload, payload.size() + kSpareBytes});
+}
+
+} // namespace
+
+bool CBasicabgAdapter::OpenWscSession(Wsc& wsc) const
+{
+    struct WPS_SESSION_RECORD {
+        uint8_t Unused[24];
+        MacAddress Mac;
+        uint8_t Unused2[26];
+    };
+    static_assert(sizeof(WPS_SESSION_RECORD) == Wsc::kSessionRecordSize);
+
+    const WPS_SESSION_RECORD session{{}, m_Record.mac, {}};
+    return wsc.Start(&session, sizeof(session)) == S_OK;
+}
+
+Reply CBasicabgAdapter::GetWSCNetworkList(const Request&)
+{
+    TRACE_INFO("Inside the Process Request for Q17_GET_WSC_NETS");
+    TRACE_INFO("GetWSCNetworkList WSC");
+    return Answer(Fetch(WscPlugin(), &Wsc::GetNetworkList, Wsc::kNetworkListSize));
+}
+
+Reply CBasicabgAdapter::GetWSCRegistrars(const Request&)
+{
+    TRACE_INFO("GetWSCRegistrars WSC");
+    return Answer(Fetch(WscPlugin(), &Wsc::GetRegistrars, Wsc::kRegistrarListSize));
+}
+
+Reply CBasicabgAdapter::GetWSCEnrollees(const Request&)
+{
+    TRACE_INFO("GetWSCEnrollees");
+    const auto wsc = WscPlugin();
+    if (!wsc)
+        TRACE_FAILURE("GetWSCEnrollees- null m_WSCPlugin");
+    return Answer(Fetch(wsc, &Wsc::GetEnrollees, Wsc::kEnrolleeListSize));
+}
+
+Reply CBasicabgAdapter::GetWSCStatusRecord(const Request&)
+{
+    const auto wsc = WscPlugin();
+    SecretBytes record(Wsc::kStatusRecordSize);
+    return wsc && wsc->GetStatusRecord(record.data(), kStatusRecordSelector) == S_OK ? Answer(record) : Outcome(false);
+}
+
+// The record is longer than a reply: the first request fetches it, and each one hands out its next piece.
+Reply CBasicabgAdapter::GetWSCConfigData(const Request&)
+{
+    TRACE_INFO("GetWSCConfigData");
+    if (!m_WscConfigCopy.InProgress()) {
+        const auto record = Fetch(WscPlugin(), &Wsc::GetConfigData, Wsc::kConfigDataSize);
+        if (!record)
+            return Outcome(false);
+        m_WscConfigCopy.Begin(*record);
+    }
+    return m_WscConfigCopy.NextPiece();
+}
+
+Reply CBasicabgAdapter::StartWSCRegistration(const Request& request)
+{
+    TRACE_INFO("StartWSCRegistration");
+    const auto wsc = WscPlugin();
+    return Outcome(wsc && OpenWscSession(*wsc) && wsc->StartRegistration(CopyOf(request).data()) == S_OK);
+}
+
+Reply CBasicabgAdapter::StartWSCRegistrar(const Request&)
+{
+    TRACE_INFO("StartWSCRegistrar() WSC");
+    const auto wsc = WscPlugin();
+    return Outcome(wsc && OpenWscSession(*wsc) && wsc->StartRegistrar(1) == S_OK);
+}
+
+Reply CBasicabgAdapter::StartWSCRegistrarDiscovery(const Request& request)
+{
+    TRACE_INFO("StartWSCRegistrarDiscovery() WSC");
+    const auto wsc = WscPlugin();
+    const bool opened = wsc && OpenWscSession(*wsc);
+    if (opened)
+        wsc->StartRegistrarDiscovery(CopyOf(request).data());
+    return Outcome(opened);
+}
+
+Reply CBasicabgAdapter::CancelWSCEnrollee(const Request&)
+{
+    TRACE_INFO("CancelWSCEnrollee");
+    const auto wsc = WscPlugin();
+    return Outcome(wsc && wsc->StopRegistration() == S_OK);
+}
+
+Reply CBasicabgAdapter::SetRegistrarConfigData(const Request& request)
+{
+    TRACE_INFO("SetRegistrarConfigData() WSC");
+    const auto wsc = WscPlugin();
+    if (wsc)
+        wsc->SetRegistrarConfigData(CopyOf(request).data());
+    return Outcome(wsc != nullptr);
+}
+
+Reply CBasicabgAdapter::SendWSCFlagPair(const Request& request)
+{
+    const auto wsc = WscPlugin();
+    if (wsc)
+        wsc->EnableModule(request.As<uint8_t>(1), request.As<uint8_t>(0) != 0);
+    return Outcome(wsc != nullptr);
+}
+
+Reply CBasicabgAdapter::SendWSCFlag(const Request& request)
+{
+    const auto wsc = WscPlugin();
+    if (wsc)
+        wsc->SetFlag(request.As<uint8_t>());
+    return Outcome(wsc != nullptr);
+}
+
+// The personal-area-network adapter builds its probe requests by itself.
+std::shared_ptr<Wsc> CBasicabgAdapter::ProbeRequestPlugin()
+{
+    if (IsPanAdapter() || (!WscPlugin() && !SetWSClugin()))
+        return nullptr;
+    return WscPlugin();
+}
+
+void CBasicabgAdapter::InitWPSProbeRequest()
+{
+    const auto wsc = ProbeRequestPlugin();
+    if (!wsc)
+        return;
+    PROBE_REQUEST_ELEMENT probe;
+    const KmmdlResult built = wsc->GetProbeRequestElements(probe.Element, &probe.Length);
+    if (!SendToDriver(m_Driver, built, probe))
+        TRACE_FAILURE("Failed to set probe request\n");
+}
+
+Reply CBasicabgAdapter::SetWPSIEInProbeRequest(const Request& request)
+{
+    const auto wsc = ProbeRequestPlugin();
+    if (!wsc)
+        return Reply::None();
+
+    const bool on = request.Code() == RequestCode::EnableWPSIEInProbeRequest;
+    PROBE_REQUEST_ELEMENT probe;
+    const KmmdlResult built = wsc->UpdateProbeRequestElements(probe.Element, &probe.Length, CopyOf(request).data(), on);
+    const OidResult result = SendToDriver(m_Driver, built, probe);
+    if (!result)
+        TRACE_FAILURE("Failed to set probe request in SetWPSIEInProbeRequest \n");
+    return DriverOutcome(result);
+}
+
+} // namespace tavrix
