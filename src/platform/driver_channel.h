@@ -49,6 +49,8 @@ public:
     ByteSpan Received() const { return Clip(Clip(m_Buffer, 0, m_ReturnedSize), m_DataOffset); }
     // Counts the envelope and the header, and never exceeds the buffer.
     size_t ReturnedSize() const { return m_ReturnedSize; }
+    // The length word of a vendor OID's header, as the driver left it.
+    uint32_t BlockLength() const { return ReadPadded<OID_DATA_HEADER>(m_Buffer, sizeof(OID_ENVELOPE)).Length; }
 
     template <Record T>
     T As(size_t offset = 0) const

@@ -171,9 +171,23 @@ enum class RequestCode : uint32_t {
     AddPanCPNetwork = 1105,
     UpdatePanWPSIEsOn = 1143,
     UpdatePanWPSIEsOff = 1144,
+    SetP2pGoTimeoutDisabled = 1149,
+    GetP2pState = 1150,
     GetP2pDiscoveryList = 1151,
+    GetP2pOpMode = 1152,
+    GetP2pDeviceRecord = 1153,
+    SetP2pListenChannel = 1155,
+    GetP2pListenChannel = 1156,
+    ActivateP2p = 1157,
+    SetP2pState = 1159,
+    SetP2pOpMode = 1161,
     SetP2pServices = 1162,
     SetP2pConnectAction = 1163,
+    AbortGroupFormation = 1164,
+    GetP2pConnectionInfo = 1165,
+    SetP2pGoTimeout = 1166,
+    GetP2pGoTimeout = 1167,
+    SetWPSStartInfo = 1171,
 
     // Personal area network
 };

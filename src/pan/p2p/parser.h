@@ -32,9 +32,11 @@ public:
     static constexpr size_t kMaxElements = 10;
     static constexpr size_t kMaxGroupClients = 8;
 
-    // These two are all that needs Windows, and are kept apart so that the rest builds anywhere.
+    // These three are all that needs Windows, and are kept apart so that the rest builds anywhere.
     CPelnoP2PParser();
-    // The computer's name, or the brand when that cannot be had or is too long.
+    // Nothing when it cannot be had or is too long for a device name.
+    static std::optional<std::string> ComputerName();
+    // The computer's name, else the brand.
     static std::string AdvertisedName();
 
     const std::string& DeviceName() const { return m_DeviceName; }

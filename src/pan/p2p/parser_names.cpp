@@ -23,12 +23,19 @@ CPelnoP2PParser::CPelnoP2PParser()
     }
 }
 
-std::string CPelnoP2PParser::AdvertisedName()
+std::optional<std::string> CPelnoP2PParser::ComputerName()
 {
     char name[kMaxDeviceNameLength + 1] = {};
     DWORD length = sizeof(name);
     if (GetComputerNameA(name, &length) && length < kMaxDeviceNameLength)
         return std::string(TextOf(name));
+    return std::nullopt;
+}
+
+std::string CPelnoP2PParser::AdvertisedName()
+{
+    if (const auto name = ComputerName())
+        return *name;
     TRACE_SEVERE("CPelnoAdapter::ConstructP2PDeviceInfoSubElement - failed");
     return kBrandDeviceName;
 }

@@ -1,0 +1,76 @@
+#include "pan/pelno_adapter.h"
+
+#include "adapters/scan/elements.h"
+#include "base/trace.h"
+
+namespace tavrix {
+namespace {
+
+using ULong = unsigned long;
+
+constexpr size_t kElementHeaderSize = 2;
+constexpr uint32_t kDiscoveredDeviceKind = 135;
+
+// True when the element names the adapter, which other programs are then told.
+bool PublishIfNamed(const MacAddress& adapter, const MacAddress& device, ByteSpan element)
+{
+    WpsDetails details;
+    ParseWPSIE(Clip(element, kElementHeaderSize), adapter, details);
+    if (!details.namesAdapter)
+        return false;
+
+    PAN_NAMED_BY_PEER_RECORD record{};
+    CopyText(record.DeviceName, TextOf(details.deviceName));
+    record.Peer = device;
+    // The item's bytes go out in the order they came in, as those of a probe request do.
+    CopyBytes(record.ItemValue, ByteWriter().WriteU16Be(details.valueA).Written());
+    CopyBytes(record.ItemTail, ByteWriter().WriteU16Be(details.valueB).Written());
+    record.DetailKind = kDiscoveredDeviceKind;
+    record.DetailSize = 1;
+    PulseTavrixNelwaEvent(adapter, ProviderEvent::P2pPeerNamesAdapter, AsBytes(record));
+    return true;
+}
+
+} // namespace
+
+Reply CPelnoAdapter::ActivateP2pRequest(const Request&)
+{
+    return Reply::Of(OidP2pStartDevice());
+}
+
+Reply CPelnoAdapter::GetP2pDiscoveryList(const Request&)
+{
+    if (m_DiscoveryList.IsCopyInProgress()) {
+        TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - Currently processing, skipping to data copy...\r\n");
+        return Reply::Success(m_DiscoveryList.NextPiece());
+    }
+    try {
+        return BuildDiscoveryList();
+    } catch (...) {
+        TRACE_SEVERE("CPelnoAdapter::GetP2pDiscoveryList - Caught an exception!!!\r\n");
+        m_DiscoveryList.Clear();
+        return Reply::Failure(Status::InvalidParameter);
+    }
+}
+
+// Answers with the new list's first piece.
+Reply CPelnoAdapter::BuildDiscoveryList()
+{
+    Bytes discovered;
+    if (const Status status = OidP2pQueryDeviceList(discovered); status != Status::Success) {
+        TRACE_SEVERE("GetP2pDiscoveryList before - OidP2pQueryDeviceList failed with error %lu\r\n", ULong(status));
+        return Reply::Failure(status);
+    }
+    m_DiscoveryList.Clear();
+    const auto outcome =
+        m_DiscoveryList.AddDiscoveredDevices(discovered, m_FrameCache, std::bind_front(PublishIfNamed, m_Record.mac));
+    if (outcome == DiscoveryList::Outcome::DeviceWithoutP2p)
+        return Reply::Failure(Status::DriverDataOutOfRange);
+
+    Reply reply = Reply::Success(m_DiscoveryList.NextPiece());
+    if (outcome == DiscoveryList::Outcome::DeviceWithoutWps)
+        return std::move(reply).WithFlag(0).WithStatus(Status::DriverDataOutOfRange);
+    return reply;
+}
+
+} // namespace tavrix

@@ -1,0 +1,138 @@
+#include "pan/pelno_adapter.h"
+
+#include "base/trace.h"
+#include "pan/pan_trace.h"
+
+namespace tavrix {
+namespace {
+
+constexpr uint32_t kPeerAccepted = 1;
+
+PairingMethod MethodOfConfig(uint16_t configMethods)
+{
+    if (configMethods & (kConfigDisplay | kConfigLabel))
+        return PairingMethod::Display;
+    if (configMethods & kConfigPushButton)
+        return PairingMethod::PushButton;
+    return configMethods & kConfigKeypad ? PairingMethod::Keypad : PairingMethod::None;
+}
+
+PairingMethod MethodOfPassword(PasswordId id)
+{
+    switch (id) {
+    case PasswordId::RegistrarSpecified:
+        return PairingMethod::Display;
+    case PasswordId::PushButton:
+        return PairingMethod::PushButton;
+    case PasswordId::UserSpecified:
+        return PairingMethod::Keypad;
+    default:
+        return PairingMethod::None;
+    }
+}
+
+} // namespace
+
+bool CPelnoAdapter::ProcessP2pEvent(const AdapterEvent& event)
+{
+    struct Row {
+        EventCode code;
+        const char* name;
+        void (CPelnoAdapter::*handler)(ByteSpan payload);
+    };
+    static constexpr Row kRows[] = {
+        {EventCode{104}, "WIFI_EVENT_PAN_P2P_PROVISION_DISCOVERY_RESPONSE", &CPelnoAdapter::OnProvisionResponse},
+        {EventCode{105}, "WIFI_EVENT_PAN_P2P_PROVISION_DISCOVERY_REQUEST", &CPelnoAdapter::OnProvisionRequest},
+        {EventCode{106}, "WIFI_EVENT_PAN_P2P_GO_NEGOTIATION_REQUEST", &CPelnoAdapter::OnNegotiationRequest},
+        {EventCode{107}, "WIFI_EVENT_PAN_P2P_INVITATION_REQUEST", &CPelnoAdapter::OnInvitationRequest},
+        {EventCode{108}, "WIFI_EVENT_PAN_P2P_GO_NEGOTIATION_COMPLETE", &CPelnoAdapter::OnNegotiationComplete},
+        {EventCode{109}, "WIFI_EVENT_PAN_P2P_CONNECTION_TIMEOUT", &CPelnoAdapter::OnConnectionTimeout},
+        {EventCode{110}, "WIFI_EVENT_PAN_P2P_DISCOVERY_COMPLETE", &CPelnoAdapter::OnDiscoveryComplete},
+        {EventCode{112}, "WIFI_EVENT_PAN_PROBE_RSP_RECEIVED", &CPelnoAdapter::OnProbeResponse},
+    };
+    const auto row = std::ranges::find(kRows, event.code, &Row::code);
+    if (row == std::end(kRows))
+        return false;
+    TRACE_INFO("Received event: %s\r\n", row->name);
+    (this->*row->handler)(event.data);
+    return true;
+}
+
+void CPelnoAdapter::OnProvisionResponse(ByteSpan payload)
+{
+    const auto response = m_p2pParser.ProcessPDResponseData(payload);
+    if (!response)
+        return;
+    PulseProviderEvent(ProviderEvent::P2pProvisionResponse, AsBytes(*response));
+    if (response->Outcome == P2pOutcome::Success && response->PeerWord == kPeerAccepted)
+        m_P2pState = P2pConnectionState::ProvisionAccepted;
+}
+
+void CPelnoAdapter::OnProvisionRequest(ByteSpan payload)
+{
+    if (const auto request = m_p2pParser.ProcessPDRequestData(payload)) {
+        const PAN_PEER_REQUEST_RECORD record{request->peer, 0, MethodOfConfig(request->configMethods)};
+        PulseProviderEvent(ProviderEvent::P2pProvisionRequest, AsBytes(record));
+    }
+}
+
+void CPelnoAdapter::OnNegotiationRequest(ByteSpan payload)
+{
+    if (const auto request = m_p2pParser.ProcessGONRequestData(payload)) {
+        const PAN_PEER_REQUEST_RECORD record{request->peer, 0, MethodOfPassword(request->passwordId)};
+        PulseProviderEvent(ProviderEvent::P2pNegotiationRequest, AsBytes(record));
+    }
+}
+
+void CPelnoAdapter::OnInvitationRequest(ByteSpan payload)
+{
+    if (const auto invitation = m_p2pParser.ProcessInvitationRequestData(payload))
+        PulseProviderEvent(ProviderEvent::P2pInvitationRequest, AsBytes(*invitation));
+}
+
+void CPelnoAdapter::OnNegotiationComplete(ByteSpan payload)
+{
+    if (auto record = payload.empty() ? std::nullopt : m_p2pParser.ProcessGONCompleteData(payload)) {
+        if (record->Role == P2pRole::GroupOwner)
+            CopyText(record->GroupSsid, m_GroupSsid);
+        else if (record->Option != 0)
+            record->Option = m_ConnectOption != 0;
+        PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
+        m_GoNegotiation = *record;
+        if (record->Outcome == P2pOutcome::Success)
+            AdoptNegotiatedMethod(*record);
+    }
+    m_P2pState = P2pConnectionState::NegotiationComplete;
+}
+
+void CPelnoAdapter::AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record)
+{
+    m_wpsMethod->DestMACAddress = record.Peer;
+    TraceMacAddress(record.Peer, "CPelnoAdapter::ProcessAdapterSpecificEvent - m_wpsMethod.DestMACAddress");
+    m_wpsMethod->Method = record.Method == PairingMethod::PushButton ? PasswordId::PushButton : PasswordId::DefaultPin;
+    if (const auto wsc = WscPlugin(); wsc && record.Role == P2pRole::GroupOwner)
+        wsc->SetWpsMethod(ToNumber(m_wpsMethod->Method), true);
+}
+
+void CPelnoAdapter::OnConnectionTimeout(ByteSpan)
+{
+    PulseProviderEvent(ProviderEvent::P2pConnectionTimeout);
+    m_P2pState = P2pConnectionState::Idle;
+    m_GoNegotiation = {};
+}
+
+void CPelnoAdapter::OnDiscoveryComplete(ByteSpan)
+{
+    PulseProviderEvent(ProviderEvent::P2pDiscoveryComplete);
+}
+
+void CPelnoAdapter::OnProbeResponse(ByteSpan payload)
+{
+    const auto event = ReadPadded<PAN_PROBE_EVENT>(payload);
+    if (!m_FrameCache.Put(event.Sender, Clip(payload, sizeof(event), event.FrameLength))) {
+        TRACE_SEVERE("CPelnoAdapter::ProcessAdapterSpecificEvent - AddFrame failed with error %lu\r\n",
+                     DWORD{ERROR_INVALID_DATA});
+    }
+}
+
+} // namespace tavrix

@@ -1,0 +1,107 @@
+#include "tests/pan/p2p/p2p_fixture.h"
+
+namespace sim::p2p {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr uint32_t kOidConnectedDevices = 0xFF100200;
+constexpr uint32_t kDriverDataOutOfRange = 285536;
+constexpr size_t kRecordSize = 340;
+
+const Peer kPhone = {.address = PeerAddress(1), .name = "Phone", .secondaryTypes = 1};
+const Peer kCamera = {.address = PeerAddress(2), .name = "Camera"};
+
+class Discovery : public StationTest {
+protected:
+    void Discover(uint8_t count)
+    {
+        std::vector<Peer> peers;
+        for (uint8_t i = 0; i < count; ++i)
+            peers.push_back({.address = PeerAddress(100 + i), .name = std::to_string(i)});
+        driver.Part<Peers>().Discover(peers);
+    }
+
+    std::vector<Bytes> Records()
+    {
+        Bytes list;
+        for (bool more = true; more;) {
+            const Bytes piece = Ask(kGetDiscoveryList).data;
+            list.Add(piece.Slice(12, piece.U32(4)));
+            more = piece.U32(8) != 0;
+        }
+        EXPECT_EQ(list.size(), 4 + list.U32(0) * kRecordSize);
+        std::vector<Bytes> records;
+        for (size_t i = 0; i < list.U32(0); ++i)
+            records.push_back(list.Slice(4 + i * kRecordSize, kRecordSize));
+        return records;
+    }
+
+    // The phone, as the driver lists a connected client with its association request.
+    void ConnectPhone(const Mac& interfaceAddress)
+    {
+        const Bytes frame = Bytes(28).Add(Element(kP2pType, Attribute(kDeviceInfo, DeviceInfoBody(kPhone))));
+        const Bytes entry = Bytes(interfaceAddress).PutU32(24, 42).PutU32(32, frame.size()).Add(frame);
+        driver.Store(kOidConnectedDevices, Bytes::Words({1}).Add(entry));
+    }
+};
+
+TEST_F(Discovery, ListIsBuiltOnceAndHandedOutInPieces)
+{
+    Discover(13);
+    EXPECT_THAT(TakeEvents(1378), ElementsAre(Bytes()));
+    const Reply first = Ask(kGetDiscoveryList);
+    EXPECT_TRUE(first.Succeeded());
+    EXPECT_EQ(first.length, 4351u);
+    EXPECT_EQ(first.data.Slice(0, 16), Bytes::Words({4424, 4336, 1, 13}));
+
+    Discover(0);
+    const Reply second = Ask(kGetDiscoveryList);
+    EXPECT_EQ(second.length, 103u);
+    EXPECT_EQ(second.data.Slice(0, 12), Bytes::Words({4424, 88, 0}));
+    EXPECT_EQ(Ask(kGetDiscoveryList).data, Bytes::Words({4, 4, 0, 0}).Add(Bytes(3)));
+}
+
+TEST_F(Discovery, CrowdFillsSixtyThreeRecordsAndLeavesNoRoomForOwnClients)
+{
+    Discover(100);
+    Ask(kSetMode, Bytes::Words({kGroupOwnerMode}));
+    ConnectPhone(PeerAddress(11));
+    const std::vector<Bytes> records = Records();
+    ASSERT_EQ(records.size(), 63u);
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].Text(62), std::to_string(i));
+}
+
+TEST_F(Discovery, ReportedProbeResponseNamesADeviceAsFarAsItWasReceived)
+{
+    driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone.address, Beacon({}))}));
+    driver.Indicate(kEventProbeResponse, ProbeEvent(kPhone.address, ProbeResponse(kPhone)).PutU32(12, 0xFFFFFFFF));
+    driver.Indicate(kEventProbeResponse, kPhone.address);
+    EXPECT_EQ(Records().at(0).Text(62), "Phone");
+}
+
+TEST_F(Discovery, BytesThatTheDriverDidNotReturnAreNotListed)
+{
+    driver.Part<Peers>().Discover({kPhone, kCamera});
+    const Bytes list = driver.Stored(kOidDiscoveredDevices);
+    driver.On(kOidDiscoveredDevices,
+              [list](const OidRequest&) { return OidReply{.data = list, .returnedSize = 20 + list.size() - 1}; });
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(Discovery, FailuresAreReportedWithTheListOnlyWhenItIsWhole)
+{
+    const auto outcome = [&](const Bytes& elements) {
+        driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone.address, Beacon(elements))}));
+        const Reply reply = Ask(kGetDiscoveryList);
+        return std::tuple(reply.status, reply.flag, reply.length);
+    };
+    EXPECT_EQ(outcome(WpsElement(kConfigMethods, 8)), std::tuple(kDriverDataOutOfRange, 0u, 0u));
+    EXPECT_EQ(outcome(Element(kP2pType, Attribute(kCapability, {0, 0}))), std::tuple(kDriverDataOutOfRange, 0u, 359u));
+    driver.FailWithStatus(kOidDiscoveredDevices);
+    EXPECT_EQ(outcome({}), std::tuple(kDriverRejected, 0u, 0u));
+}
+
+} // namespace
+} // namespace sim::p2p
