@@ -23,6 +23,21 @@ IpTable ReadTable(DWORD tooSmall, Read read)
     return table;
 }
 
+// The rows of a table that begins with their number.
+template <typename Row>
+std::vector<Row> CountedRows(const IpTable& table, size_t firstOffset)
+{
+    std::vector<Row> rows;
+    const LONG count = ReadPadded<LONG>(table.buffer);
+    for (LONG i = 0; i < count; ++i) {
+        const auto row = ReadAt<Row>(table.buffer, firstOffset + i * sizeof(Row));
+        if (!row)
+            break;
+        rows.push_back(*row);
+    }
+    return rows;
+}
+
 DWORD CallOnInterface(const Library& library, const char* name, IP_ADAPTER_INDEX_MAP& map)
 {
     const auto call = library.Find<DWORD WINAPI(IP_ADAPTER_INDEX_MAP*)>(name);
@@ -58,6 +73,18 @@ IpTable IpTables::InterfaceInfo() const
     return ReadTable<IP_INTERFACE_INFO>(ERROR_INSUFFICIENT_BUFFER, get);
 }
 
+std::optional<std::vector<MIB_IFROW>> IpTables::InterfaceRows() const
+{
+    const auto get = m_Library.Find<decltype(GetIfTable)>("GetIfTable");
+    if (!get)
+        return std::nullopt;
+    const IpTable table = ReadTable<MIB_IFTABLE>(
+        ERROR_INSUFFICIENT_BUFFER, [&](MIB_IFTABLE* rows, ULONG* size) { return get(rows, size, FALSE); });
+    if (table.failure != IpTable::Failure::None)
+        return std::nullopt;
+    return CountedRows<MIB_IFROW>(table, offsetof(MIB_IFTABLE, table));
+}
+
 std::optional<IP_PER_ADAPTER_INFO> IpTables::PerAdapterInfo(ULONG index) const
 {
     const auto get = m_Library.Find<decltype(GetPerAdapterInfo)>("GetPerAdapterInfo");
@@ -80,16 +107,7 @@ DWORD IpTables::RenewAddress(IP_ADAPTER_INDEX_MAP map) const
 
 std::vector<IP_ADAPTER_INDEX_MAP> IndexMapsOf(const IpTable& interfaceInfo)
 {
-    std::vector<IP_ADAPTER_INDEX_MAP> maps;
-    const LONG count = ReadPadded<LONG>(interfaceInfo.buffer);
-    for (LONG i = 0; i < count; ++i) {
-        const auto map = ReadAt<IP_ADAPTER_INDEX_MAP>(interfaceInfo.buffer, offsetof(IP_INTERFACE_INFO, Adapter) +
-                                                                                i * sizeof(IP_ADAPTER_INDEX_MAP));
-        if (!map)
-            break;
-        maps.push_back(*map);
-    }
-    return maps;
+    return CountedRows<IP_ADAPTER_INDEX_MAP>(interfaceInfo, offsetof(IP_INTERFACE_INFO, Adapter));
 }
 
 bool HasMacAddress(const IP_ADAPTER_INFO& adapter, const MacAddress& mac)

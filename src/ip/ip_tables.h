@@ -32,6 +32,7 @@ public:
     IpTable AdaptersInfo() const;
     IpTable Ipv6Addresses() const;
     IpTable InterfaceInfo() const;
+    std::optional<std::vector<MIB_IFROW>> InterfaceRows() const;
     std::optional<IP_PER_ADAPTER_INFO> PerAdapterInfo(ULONG index) const;
 
     DWORD ReleaseAddress(IP_ADAPTER_INDEX_MAP map) const;
