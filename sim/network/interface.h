@@ -3,9 +3,11 @@
 #include "base/win32.h"
 #include "sim/bytes.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
