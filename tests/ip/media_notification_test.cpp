@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "tests/support/network_fixture.h"
 
-#include <thread>
+#include <future>
 
 namespace tavrix {
 namespace {
@@ -106,20 +106,27 @@ TEST_F(MediaNotification, ArrivalAndRemovalRebuildTheListWithOrWithoutSignals)
     EXPECT_TRUE(media.Signal(MediaEvent::AdapterRemoval).IsSet());
 }
 
-TEST_F(MediaNotification, EventsThatOverlapARebuildAreNotLost)
+TEST_F(MediaNotification, EventThatOverlapsARebuildWaitsForTheNewList)
 {
     CMediaNotification media;
     ASSERT_TRUE(media.Initialize());
-    std::atomic<int> rebuildsLeft = 100;
-    const std::jthread rebuilder([&] {
-        for (; rebuildsLeft > 0; --rebuildsLeft)
-            network.RaiseNdisEvent(kArrival, "");
-    });
+    const sim::Adapter& second = InstallSupported(sim::Generation::Fyrna);
 
-    size_t sent = 0;
-    for (; rebuildsLeft > 0; ++sent)
-        network.RaiseNdisEvent(kConnect, usb.description);
-    EXPECT_EQ(machine.provider.Events(1280).size(), sent);
+    // A rebuild begins by loading IP Helper.
+    std::future<void> connect;
+    const sim::ImportHook hook(
+        GetModuleHandleA(nullptr), "LoadLibraryA", sim::AsFunction([&](const char* library) {
+            if (EqualsIgnoringCase(library, "iphlpapi")) {
+                connect = std::async(std::launch::async, [&] { network.RaiseNdisEvent(kConnect, second.description); });
+                EXPECT_TRUE(machine.traces.WaitForText("WMI: MediaConnect"));
+                EXPECT_EQ(connect.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+            }
+            return LoadLibraryExA(library, nullptr, 0);
+        }));
+    network.RaiseNdisEvent(kArrival, "");
+    connect.get();
+
+    EXPECT_THAT(machine.provider.Events(1280), SizeIs(1));
 }
 
 TEST_F(MediaNotification, FailedSetUpIsTracedAndLeavesNothingBehind)
