@@ -126,7 +126,7 @@ bool CTcpIpMgr::UpdateSettings(TCPIP_SETTINGS& settings) const
     }
 
     const auto interfaceKey =
-        RegistryKey::Open(std::string(kServicesKey) + "Tcpip\\Parameters\\Interfaces\\" + name, KEY_WRITE);
+        RegistryKey::Open(Format("%sTcpip\\Parameters\\Interfaces\\%s", kServicesKey, name.c_str()), KEY_WRITE);
     if (interfaceKey) {
         interfaceKey.WriteText("NameServer", NameServerText(settings));
         interfaceKey.WriteTextList("DefaultGatewayMetric", {TextOf(settings.DefaultGateway).empty() ? "" : "1"});

@@ -1,5 +1,7 @@
 #include "tests/support/machine_fixture.h"
 
+#include <thread>
+
 namespace sim {
 namespace {
 
@@ -131,6 +133,32 @@ TEST_F(Handlers, SessionChangesAreOnlyTraced)
     EXPECT_TRUE(machine.traces.Has("Dot11ExtIhvProcessSessionChange- Console disconnect"));
     EXPECT_TRUE(machine.traces.Has("pSessionNotification->dwSessionId 3 \n"));
     EXPECT_THAT(TakeProviderCodes(), IsEmpty());
+}
+
+TEST_F(Handlers, CallsThatRaceWithRemovalAndShutdownFindTheAdapterOrNothing)
+{
+    machine.traces.StopRecording();
+    const std::function<void()> calls[] = {
+        [&] { service.ValidateProfile(m_Adapter, {}); },
+        [&] { service.AdapterReset(m_Adapter); },
+        [&] { service.ReceivePacket(m_Adapter, Frame(Bytes(4))); },
+        [&] { m_Adapter.driver.Indicate(0x0200); },
+    };
+    std::vector<std::jthread> callers;
+    for (const auto& call : calls) {
+        callers.emplace_back([&call](std::stop_token stop) {
+            for (; !stop.stop_requested(); SwitchToThread())
+                call();
+        });
+    }
+
+    for (int round = 0; round < 20; ++round) {
+        machine.RemoveAdapter(m_Adapter);
+        ASSERT_EQ(service.InitAdapter(m_Adapter), 0u);
+    }
+    EXPECT_EQ(machine.Request(800).length, 1256u);
+    service.DeinitService();
+    EXPECT_EQ(service.AdapterReset(m_Adapter), kInvalidParameter);
 }
 
 class PreAssociation : public Handlers {
