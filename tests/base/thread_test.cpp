@@ -109,6 +109,24 @@ TEST_F(Threads, TimerFiresOnceOrUntilStoppedAndNeverAfterBeingReplaced)
     EXPECT_FALSE(timer.IsStarted());
 }
 
+TEST_F(Threads, LocalStaticIsBuiltOnceAmongRivalsAndAgainAfterAThrow)
+{
+    static std::atomic<int> attempts = 0;
+    const auto build = [] {
+        Pause(20);
+        return ++attempts == 1 ? throw 1 : attempts.load();
+    };
+    for (int rival = 0; rival < 4; ++rival) {
+        StartDetachedThread([=, this] {
+            static const int value = build();
+            count += value;
+        });
+    }
+    EXPECT_TRUE(WaitForModuleThreads(kPatienceMs));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(count, 3 * 2);
+}
+
 TEST(MsgQueue, EachRecordAdmitsOneEqualMessage)
 {
     CMsgQueue queue;
