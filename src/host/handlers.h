@@ -6,7 +6,7 @@
 #include "host/application.h"
 #include "platform/framework.h"
 
-// The maker's trace viewer knows the service's entry points by this one name.
+// The traces of all the service's entry points carry one source name.
 #undef TRACE_FILE
 #define TRACE_FILE "MSMIHVInterface"
 

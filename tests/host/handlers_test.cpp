@@ -1,3 +1,4 @@
+#include "sim/plugins.h"
 #include "tests/support/machine_fixture.h"
 
 #include <thread>
@@ -124,6 +125,21 @@ TEST_F(Handlers, DriverIndicationCarriesJustTheDataItsHeaderNamesAndAShortOneIsD
     ASSERT_THAT(radioToggles, SizeIs(1));
     EXPECT_EQ(radioToggles[0].mac, m_Adapter.mac);
     EXPECT_EQ(radioToggles[0].data, Bytes::FromHex("AABB"));
+}
+
+TEST_F(Handlers, FrameworkIndicationsReachThePluginsUnlessTheyAreTooLong)
+{
+    constexpr uint32_t kMicFailureEvent = 5;
+    constexpr uint32_t kCandidatesEvent = 7;
+    const Plugin& plugin = InstallPlugin(machine, kSessionPlugin);
+    ASSERT_EQ(machine.Restart(), 0u);
+
+    service.ReceiveIndication(m_Adapter, IndicationTypePmkidCandidateList, Bytes(0x10003));
+    service.ReceiveIndication(m_Adapter, IndicationTypePmkidCandidateList, {1, 2, 3});
+    service.ReceiveIndication(m_Adapter, IndicationTypeTkipMicFailure, {4, 5});
+
+    EXPECT_EQ(plugin.WaitForEvent(kCandidatesEvent).value().data, Bytes({1, 2, 3}));
+    EXPECT_EQ(plugin.WaitForEvent(kMicFailureEvent).value().data, Bytes({4, 5}));
 }
 
 TEST_F(Handlers, SessionChangesAreOnlyTraced)

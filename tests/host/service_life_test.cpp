@@ -235,14 +235,17 @@ TEST_P(ReleaseDll, IsLoadedStartedStoppedAndUnloadedRepeatedlyWithoutLeakingAHan
         machine.Unload();
     };
 
-    // Windows' own libraries open handles at their first use, and keep them.
+    // Windows' own libraries open handles at their first use and keep them, Wine's COM even when it is unloaded.
+    ASSERT_TRUE(LoadLibraryA("ole32.dll"));
     live();
     live();
     const size_t handles = CountHandles();
-    for (int round = 0; round < 10; ++round)
+    constexpr size_t kRounds = 16;
+    for (size_t round = 0; round < kRounds; ++round)
         live();
 
-    EXPECT_EQ(CountHandles(), handles);
+    // A leak grows with the rounds. Each of the machine's own locks takes one handle when it is first contended.
+    EXPECT_LT(CountHandles(), handles + kRounds / 2);
     EXPECT_THAT(machine.violations.All(), IsEmpty());
     EXPECT_EQ(machine.traces.Has("successfully registered"), GetParam());
 }
