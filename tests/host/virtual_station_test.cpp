@@ -29,20 +29,16 @@ protected:
             [](Wlan::State& state) { state.hostedProperties[wlan_hosted_network_opcode_enable] = Bytes::Words({0}); });
     }
 
-    // Returns when the thread that the arrival started, if any, has ended.
-    Adapter& StartWithAdapter()
+    // Returns when the thread that the arrival started, if any, has ended. The adapter is of no known generation, so
+    // that it has no pauses or threads of its own.
+    void StartWithAdapter()
     {
         EXPECT_EQ(machine.Start(), 0u);
         const size_t threads = machine.threads.Running();
-        Adapter& adapter = machine.AddAdapter();
+        Adapter& adapter = machine.InstallAdapter(Generation::Dovrin);
+        adapter.classKey.SetText("CLSGUID", "{00000000-0000-0000-0000-000000000000}");
+        EXPECT_EQ(service.InitAdapter(adapter), 0u);
         EXPECT_TRUE(WaitUntil([&] { return machine.threads.Running() == threads; }));
-        return adapter;
-    }
-
-    // Without the brief ones of the adapter's own set-up.
-    std::vector<DWORD> Pauses() const
-    {
-        return machine.clock.pauses.Where([](DWORD pause) { return pause >= 500; });
     }
 
     std::vector<Call> Requests() const { return service.Calls(Api::RequestVirtualStation); }
@@ -68,7 +64,7 @@ TEST_F(VirtualStation, DisabledHostedNetworkIsEnabledAndGivenTimeFirst)
     DisableHostedNetwork();
     service.OnCall(Api::RequestVirtualStation, [this](const Call&) {
         EXPECT_EQ(machine.wlan.Snapshot().hostedProperties[wlan_hosted_network_opcode_enable], Bytes::Words({1}));
-        EXPECT_THAT(Pauses(), ElementsAre(1000, 1000));
+        EXPECT_THAT(machine.clock.pauses.All(), ElementsAre(1000, 1000));
     });
     StartWithAdapter();
 
@@ -84,7 +80,7 @@ TEST_F(VirtualStation, HostedNetworkThatCannotBeEnabledDoesNotStopTheRequest)
     StartWithAdapter();
 
     EXPECT_THAT(Requests(), SizeIs(1));
-    EXPECT_THAT(Pauses(), ElementsAre(1000));
+    EXPECT_THAT(machine.clock.pauses.All(), ElementsAre(1000));
 }
 
 TEST_F(VirtualStation, ShutdownCutsTheDelayShort)
@@ -132,7 +128,7 @@ TEST_P(Gate, DecidesWhetherAndWhenTheStationIsRequested)
     GetParam().prepare(machine);
     StartWithAdapter();
 
-    EXPECT_EQ(Pauses(), GetParam().pauses);
+    EXPECT_EQ(machine.clock.pauses.All(), GetParam().pauses);
     EXPECT_EQ(Requests().size(), GetParam().pauses.size());
     EXPECT_EQ(machine.wlan.CallCount(kSetProperty), 0u);
 }
