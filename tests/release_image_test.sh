@@ -19,7 +19,7 @@ expect "exactly the three entry points are exported, not: $exports" \
 
 # Not iphlpapi: it is bound at run time, so that the DLL loads where it lacks some functions.
 windows=" advapi32 bcrypt cfgmgr32 crypt32 kernel32 msvcrt ntdll ole32 oleaut32 psapi rpcrt4 secur32 setupapi
-    shell32 shlwapi user32 userenv version wintrust wlanapi ws2_32 wtsapi32 "
+    shell32 shlwapi user32 userenv version wintrust wlanapi ws2_32 wtsapi32 gdi32 "
 for import in $(sed -n 's/^\s*DLL Name: //p' <<<"${headers}" | tr '[:upper:]' '[:lower:]'); do
     expect "$import is one of Windows' own libraries" grep -qwF "${import%.dll}" <<<"$windows"
 done
