@@ -12,6 +12,7 @@ void Detail(const std::string& text);
 
 // Each scene gets a new machine that is not yet started; it fails when that machine saw a violation.
 void ShowStartAndStop(Machine& machine);
+void ShowSettings(Machine& machine);
 void ShowClients(Machine& machine);
 void ShowPeerToPeer(Machine& machine);
 
