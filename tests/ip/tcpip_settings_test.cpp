@@ -9,6 +9,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 constexpr uint32_t kQuerySettings = 826;
+constexpr uint32_t kCheckBinding = 844;
 constexpr uint32_t kRenew = 868;
 constexpr uint32_t kQueryV6Settings = 944;
 constexpr uint32_t kGeneralFailure = 285583;
@@ -142,6 +143,14 @@ TEST_F(TcpipSettings, BeforeWindowsXpIpv6ComesFromTheSystemsIpconfig)
 
     Bytes expected = With(Ipv6Defaults(), {{16, "2001:db8::5"}, {572, "fe80::1"}, {1172, "2001:db8::53"}});
     EXPECT_EQ(Ipv6(), expected.PutU32(0, 0).PutU32(4, 1).PutU32(12, 1).PutU32(568, 1).PutU32(1472, 1));
+}
+
+TEST_F(TcpipSettings, EitherVersionOfTheProtocolCountsAsBound)
+{
+    for (const auto& [protocol, bound] : {std::pair{"ms_tcpip", true}, {"ms_tcpip6", true}, {"ms_server", false}}) {
+        Change([&](Interface& entry) { entry.protocols = {protocol}; });
+        EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{bound, 0})) << protocol;
+    }
 }
 
 TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnection)

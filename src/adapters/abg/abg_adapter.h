@@ -14,7 +14,7 @@ enum class AssociationState : uint32_t {
     Idle = 0,
     Infrastructure = 1,
     Searching = 2,
-    Associated = 3,
+    Associating = 3, // A network is chosen, and the link is not up.
     AdHoc = 4,
     Initialised = 5,
     RadioOff = 6,

@@ -116,7 +116,7 @@ void CBasicabgAdapter::SetAssociationStatus()
     if (!(*status & kStatusNetworkChosen)) {
         m_AssociationState = StateWithoutNetwork(*status);
     } else if (!(*status & kStatusLinkUp)) {
-        m_AssociationState = AssociationState::Associated;
+        m_AssociationState = AssociationState::Associating;
     } else if (GetCurrentProfileFromDriver() == NetworkKind::Infrastructure) {
         TRACE_INFO("BSS mode\n");
         m_AssociationState = AssociationState::Infrastructure;

@@ -134,7 +134,7 @@ Status CBasicabgAdapter::ApplyValidatedProfile(ProfileRecord& profile)
     if (!channels)
         return Status::ChannelMasksUnreadable;
 
-    const bool keepsLink = m_AssociationState == AssociationState::Associated && sameProfile;
+    const bool keepsLink = m_AssociationState == AssociationState::Associating && sameProfile;
     if (!keepsLink)
         DropLink();
     const bool accepted = static_cast<bool>(m_Driver.Set(Oid::CurrentProfile, ToDriverProfile(profile, *channels)));
@@ -156,7 +156,7 @@ void CBasicabgAdapter::ReleaseAddressOfOldNetwork(bool sameProfile)
 
 void CBasicabgAdapter::DropLink()
 {
-    if (m_AssociationState != AssociationState::Associated) {
+    if (m_AssociationState != AssociationState::Associating) {
         m_LinkUp = false;
         return;
     }

@@ -112,7 +112,7 @@ Reply CBasicabgAdapter::GetLinkQuality(const Request&)
         return DriverFailure(result);
 
     LinkQuality quality = LinkQuality::NotAssociated;
-    if (m_AssociationState != AssociationState::Associated)
+    if (m_AssociationState != AssociationState::Associating)
         quality = m_LinkUp ? QuerySignalQuality(m_Driver) : LinkQuality::Unknown;
     link[kQualityWord] = ToNumber(quality);
     link[kWeakestSignalWord] = static_cast<uint32_t>(kWeakestSignalDbm);
