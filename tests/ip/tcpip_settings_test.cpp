@@ -145,12 +145,11 @@ TEST_F(TcpipSettings, BeforeWindowsXpIpv6ComesFromTheSystemsIpconfig)
     EXPECT_EQ(Ipv6(), expected.PutU32(0, 0).PutU32(4, 1).PutU32(12, 1).PutU32(568, 1).PutU32(1472, 1));
 }
 
-TEST_F(TcpipSettings, EitherVersionOfTheProtocolCountsAsBound)
+TEST_F(TcpipSettings, AdapterIsNotBoundWhereNeitherProtocolIsFound)
 {
-    for (const auto& [protocol, bound] : {std::pair{"ms_tcpip", true}, {"ms_tcpip6", true}, {"ms_server", false}}) {
-        Change([&](Interface& entry) { entry.protocols = {protocol}; });
-        EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{bound, 0})) << protocol;
-    }
+    EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{1, 0}));
+    network.Fail("FindComponent", E_FAIL);
+    EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{0, 0}));
 }
 
 TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnection)

@@ -164,17 +164,25 @@ TEST_F(AdapterState, StatusFlagsKeepWhatWasLastAccepted)
 
 TEST_F(AdapterState, EventMaskSilencesOnlyTheNamedEventsOfItsBits)
 {
-    const std::string startScan = "Global\\OLVAST_START_SCAN_EVENT";
+    constexpr uint16_t kRoaming = 37;
     const struct {
         uint32_t bits, set;
         size_t pulses;
-    } kSteps[] = {{0x3, 0, 1}, {0x100, 0, 1}, {0x3, 1, 1}, {0x100, 7, 2}};
+    } kSteps[] = {{0x3, 0, 1}, {0x40000, 0, 1}, {0x3, 1, 1}, {0x40000, 7, 2}};
     for (const auto& step : kSteps) {
         EXPECT_EQ(Ask(843, Bytes::Words({step.bits, step.set})), Served());
-        EXPECT_EQ(Ask(804), Served());
-        EXPECT_EQ(driver.Sets(0x0D01011A).size(), 1u);
-        EXPECT_EQ(machine.pulses.Count(startScan), step.pulses);
+        driver.Indicate(kRoaming);
+        EXPECT_EQ(machine.pulses.Count("Global\\OLVAST_DEVICE_ROAMING_EVENT"), step.pulses);
     }
+}
+
+TEST_F(AdapterState, ScanRequestIsTheDriversToAccept)
+{
+    constexpr uint32_t kOidScanRequest = 0x0D01011A;
+    EXPECT_EQ(Ask(804), Served());
+    EXPECT_THAT(driver.Sets(kOidScanRequest), ElementsAre(Bytes()));
+    driver.FailTransport(kOidScanRequest);
+    EXPECT_EQ(Ask(804), Refused(kGeneralFailure));
 }
 
 TEST_F(AdapterState, TokenRingAdapterIsAskedForItsOwnKindOfAddress)
