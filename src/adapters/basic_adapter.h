@@ -268,6 +268,7 @@ protected:
     const CFeatureSet m_FeatureSet;
     CTcpIpMgr m_TcpIpMgr;
     CRegCtrlDhcp m_RegCtrlDhcp;
+    UiRequestList m_UIRequests;
     std::atomic<bool> m_LinkUp = false;
     CQ17CriticalSection m_csReceive; // Keeps received frames in their order.
 
@@ -317,7 +318,6 @@ private:
     std::array<uint32_t, kEventCounterCount> m_EventCounters{}; // In the order of their reply.
     Event m_Retired{ResetMode::Manual};
     ConnectionLog m_ConnectionLog;
-    UiRequestList m_UIRequests;
     Guarded<WscPluginRef> m_WSCPlugin;
     std::atomic<bool> m_KmmdlSessionActive = false;
     std::atomic<OneXState> m_OneXState = OneXState::NotStarted;

@@ -11,17 +11,14 @@ namespace {
 
 constexpr char kDeviceNamePrefix[] = "\\Device\\Q17Trans_";
 constexpr size_t kMaxDescriptionLength = 63;
-constexpr size_t kAddressBytesThatNameAnAdapter = 4;
 
 // The last adapter that the service called a virtual station.
 std::atomic<HANDLE> g_VirtualStation = nullptr;
 
 void SendIHVEvent(HANDLE adapter, const AdapterEvent& event)
 {
-    // The dispatcher would give the event of an adapter without an address to every other adapter.
-    const auto record = App().Table().FindAdapterByHandle(adapter);
-    if (record && !IsAllZero(Clip(record->mac, 0, kAddressBytesThatNameAnAdapter)))
-        App().Dispatcher().SignalAdapterEvent(record->mac, event);
+    if (const auto record = App().Table().FindAdapterByHandle(adapter))
+        App().Dispatcher().SignalAdapterEvent(*record, event);
     else
         DebugPrint("NelwaSvc: SendIHVEvent() - Failed, Adapter not found\n");
 }

@@ -94,7 +94,10 @@ bool AppWindow::TakeAppMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 
 bool AppWindow::PostClientRequest(size_t slot) const
 {
-    return PostAppMessage(m_PipeMessage, 0, static_cast<LPARAM>(slot));
+    // A message that is still waiting serves this request too. Otherwise a client that keeps setting its event could
+    // fill the window's queue, and a failed post ends the client request thread.
+    const auto lParam = static_cast<LPARAM>(slot);
+    return m_Queue.FindAndRemove(m_PipeMessage, 0, lParam, false) || PostAppMessage(m_PipeMessage, 0, lParam);
 }
 
 void AppWindow::PostQuit() const

@@ -1,5 +1,6 @@
 #include "host/application.h"
 
+#include "base/lookup.h"
 #include "base/trace.h"
 #include "security/plugins/kmmdl.h"
 
@@ -12,12 +13,7 @@ constexpr char kTraceName[] = "Q17EvMon";
 constexpr uint32_t kRegisteredMessageId = 283487;
 constexpr char kStackUpEvent[] = "Global\\TAVRIX_OLVAST_STACK_UP";
 
-struct InitErrorText {
-    Status error;
-    const char* text;
-};
-
-constexpr InitErrorText kInitErrorTexts[] = {
+constexpr Mapping<Status, const char*> kInitErrorTexts[] = {
     {Status::CreateWindowFailed, "CreateWindow failed."},
     {Status::CreateEventFailed, "CreateEvent failed."},
     {Status::RegisterWindowMessageFailed, "RegisterWindowMessage failed."},
@@ -34,9 +30,8 @@ constexpr InitErrorText kInitErrorTexts[] = {
 
 void TraceInitError(Status error)
 {
-    const auto found = std::ranges::find(kInitErrorTexts, error, &InitErrorText::error);
     EvTraceString(TraceLevel::LogInformation, kErrorMessageId,
-                  found != std::end(kInitErrorTexts) ? found->text : "Unknown error during initialization.");
+                  Lookup(kInitErrorTexts, error).value_or("Unknown error during initialization."));
 }
 
 } // namespace

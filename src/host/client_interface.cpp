@@ -202,7 +202,9 @@ try {
     case RequestCode::GetWirelessPolicies:
     case RequestCode::SetWirelessPolicies:
     case RequestCode::SetCoexSystemMode:
-        return m_Adapters.FulfillTheSystemRequest(request, m_Table.FindAdapterByMac(request.Mac()));
+        // These concern the whole machine, so they may name no adapter; only an unknown address has no record.
+        return m_Adapters.FulfillTheSystemRequest(
+            request, request.Mac() == MacAddress{} ? ADAPTER_RECORD{} : m_Table.FindAdapterByMac(request.Mac()));
     case RequestCode::GetHWAdapterStatus:
         return GetHWAdapterStatus(request);
     default:

@@ -29,14 +29,9 @@ bool IsSupportedWireless(const DeviceSet& devices, SP_DEVINFO_DATA& device)
         return false;
     const UniqueKey driverKey(opened);
 
-    CRegApi key;
-    std::string netType;
-    std::string classGuid;
-    key.OpenKey(driverKey.Get(), "", KEY_READ);
-    key.QueryValue("NetType", netType);
-    if (CompareIgnoringCase(netType, "WLAN") < 0)
+    if (CompareIgnoringCase(ReadRegistryString(driverKey.Get(), "", "NetType"), "WLAN") < 0)
         return false;
-    key.QueryValue("CLSGUID", classGuid);
+    const std::string classGuid = ReadRegistryString(driverKey.Get(), "", "CLSGUID");
     return !classGuid.empty() && IsSupportedAndEnabled(classGuid).supported;
 }
 

@@ -41,6 +41,8 @@ public:
     // Events (dispatcher_events.cpp). An address that starts with four zero bytes names no adapter: the event goes to
     // all of them.
     void SignalAdapterEvent(const MacAddress& mac, const AdapterEvent& event);
+    // One adapter's own event. It is dropped when the adapter has no address, lest all the others get it.
+    void SignalAdapterEvent(const ADAPTER_RECORD& record, const AdapterEvent& event);
     // The form that fits a window message: the address, first byte topmost, and then the code.
     void SignalAdapterEvent(uint32_t macHigh, uint32_t macLowAndCode);
     void HandleTheEvent(const GUID& interfaceGuid, const AdapterEvent& event);

@@ -1,12 +1,25 @@
 #include "host/dispatcher.h"
 
+#include "base/lookup.h"
 #include "base/system_text.h"
 #include "base/trace.h"
 
 namespace tavrix {
 namespace {
 
-constexpr size_t kSignificantMacBytes = 4;
+constexpr Mapping<EventCode, Dot1xEventType> kDot1xEventTypes[] = {
+    {EventCode::LinkUp, Dot1xEventType::LinkUp},
+    {EventCode::AssociationStart, Dot1xEventType::AssociationStart},
+    {EventCode::ConnectionSuccess, Dot1xEventType::ConnectionSuccess},
+    {EventCode::ConnectionAttemptFailed, Dot1xEventType::Failure},
+    {EventCode::LinkDown, Dot1xEventType::Failure},
+};
+
+bool NamesAnAdapter(const MacAddress& mac)
+{
+    constexpr size_t kSignificantBytes = 4;
+    return !IsAllZero(ByteSpan(mac).first(kSignificantBytes));
+}
 
 // When one adapter fails, the other adapters and the other processes still hear of the event.
 void Process(CBasicAdapter& adapter, const AdapterEvent& event)
@@ -26,7 +39,7 @@ struct CTavrixAdapters::Audience {
 
 void CTavrixAdapters::SignalAdapterEvent(const MacAddress& mac, const AdapterEvent& event)
 try {
-    const bool namesAdapter = !IsAllZero(ByteSpan(mac).first(kSignificantMacBytes));
+    const bool namesAdapter = NamesAnAdapter(mac);
     Audience audience;
     if (namesAdapter)
         audience = DeliverToAdapter(mac, event);
@@ -40,6 +53,12 @@ try {
         PulseTavrixNelwaEvent(namesAdapter ? mac : MacAddress{}, *providerEvent, event.data);
 } catch (...) {
     TRACE_FAILURE("NelwaSvc: SignalAdapterEvent() - Unknown Exception");
+}
+
+void CTavrixAdapters::SignalAdapterEvent(const ADAPTER_RECORD& record, const AdapterEvent& event)
+{
+    if (NamesAnAdapter(record.mac))
+        SignalAdapterEvent(record.mac, event);
 }
 
 void CTavrixAdapters::SignalAdapterEvent(uint32_t macHigh, uint32_t macLowAndCode)
@@ -75,24 +94,12 @@ void CTavrixAdapters::DeliverToAllAdapters(const AdapterEvent& event)
 // The provider hears of the 802.1X progress of only those connections that did not pass through pre-association.
 void CTavrixAdapters::SendDot1xProviderEvent(const MacAddress& mac, EventCode code)
 {
-    struct Mapping {
-        EventCode code;
-        Dot1xEventType type;
-    };
-    static constexpr Mapping kMappings[] = {
-        {EventCode::LinkUp, Dot1xEventType::LinkUp},
-        {EventCode::AssociationStart, Dot1xEventType::AssociationStart},
-        {EventCode::ConnectionSuccess, Dot1xEventType::ConnectionSuccess},
-        {EventCode::ConnectionAttemptFailed, Dot1xEventType::Failure},
-        {EventCode::LinkDown, Dot1xEventType::Failure},
-    };
-
-    const auto* mapping = std::ranges::find(kMappings, code, &Mapping::code);
-    if (mapping == std::end(kMappings))
+    const auto type = Lookup(kDot1xEventTypes, code);
+    if (!type)
         return;
     if (!m_PreAssociated)
-        PulseTavrixDot1xEvent(mac, mapping->type);
-    else if (mapping->type == Dot1xEventType::Failure)
+        PulseTavrixDot1xEvent(mac, *type);
+    else if (type == Dot1xEventType::Failure)
         m_PreAssociated = false;
 }
 
@@ -104,7 +111,7 @@ try {
         const ADAPTER_RECORD& record = adapter->GetAdapterRecord();
         TRACE_INFO("%s", record.guidText.c_str());
         if (record.guidText == guidText) {
-            SignalAdapterEvent(record.mac, event);
+            SignalAdapterEvent(record, event);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "base/trace.h"
 #include "host/application.h"
+#include "host/exception_support.h"
 #include "platform/product.h"
 
 namespace tavrix {
@@ -9,6 +10,8 @@ std::unique_ptr<Application> g_Application;
 
 bool AttachProcess()
 try {
+    if (!CanThrowExceptions())
+        return false;
     TraceDebugString("DLL_PROCESS_ATTACH");
     // First of all: a library that is missed at its first use stays absent, and constructors trace.
     PreloadDependentDlls(kCryptoDll | kRegistryDll | kTraceDll);

@@ -14,7 +14,7 @@ struct WIRELESS_POLICIES {
 };
 static_assert(sizeof(WIRELESS_POLICIES) == 8);
 
-// The administrator's policies. They hold for the whole machine, but only a caller that names an adapter reaches them.
+// The administrator's policies. They hold for the whole machine, but a caller without a record cannot reach them.
 class CSystemReg {
 public:
     explicit CSystemReg(const ADAPTER_RECORD* record) : m_Record(record) {}

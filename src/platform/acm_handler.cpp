@@ -85,15 +85,15 @@ size_t WriteKey(MutableByteSpan output, ByteSpan key, bool isPassPhrase)
 
 CAcmHandler::WlanApi::WlanApi(const Library& library)
 {
-    library.Bind(openHandle, "WlanOpenHandle");
-    library.Bind(closeHandle, "WlanCloseHandle");
-    library.Bind(registerNotification, "WlanRegisterNotification");
-    library.Bind(setInterface, "WlanSetInterface");
-    library.Bind(queryInterface, "WlanQueryInterface");
-    library.Bind(freeMemory, "WlanFreeMemory");
+    library.Bind(m_pfWlanOpenHandle, "WlanOpenHandle");
+    library.Bind(m_pfWlanCloseHandle, "WlanCloseHandle");
+    library.Bind(m_pfWlanRegisterNotification, "WlanRegisterNotification");
+    library.Bind(m_pfWlanSetInterface, "WlanSetInterface");
+    library.Bind(m_pfWlanQueryInterface, "WlanQueryInterface");
+    library.Bind(m_pfWlanFreeMemory, "WlanFreeMemory");
     if (IsWindows7OrLater()) {
-        library.Bind(querySecondaryKey, "WlanHostedNetworkQuerySecondaryKey");
-        library.Bind(registerVirtualStationNotification, "WlanRegisterVirtualStationNotification");
+        library.Bind(m_pfWlanHostedNetworkQuerySecondaryKey, "WlanHostedNetworkQuerySecondaryKey");
+        library.Bind(m_pfWlanRegisterVirtualStationNotification, "WlanRegisterVirtualStationNotification");
     }
 }
 
@@ -101,12 +101,12 @@ bool CAcmHandler::OpenMsAcmHandle()
 {
     if (m_Client)
         return true;
-    if (!m_Api->openHandle) {
+    if (!m_Api->m_pfWlanOpenHandle) {
         TRACE_FAILURE("OpenMsAcmHandle- NULL function m_pfWlanOpenHandle");
         return false;
     }
     DWORD negotiatedVersion = 0;
-    if (m_Api->openHandle(kClientVersion, nullptr, &negotiatedVersion, &m_Client) != ERROR_SUCCESS) {
+    if (m_Api->m_pfWlanOpenHandle(kClientVersion, nullptr, &negotiatedVersion, &m_Client) != ERROR_SUCCESS) {
         TRACE_FAILURE("OpenMsAcmHandle- Failed OpenMsAcmHandle");
         m_Client = nullptr;
         return false;
@@ -119,9 +119,9 @@ void CAcmHandler::CloseMsAcmHandle()
     const HANDLE client = std::exchange(m_Client, nullptr);
     if (!client)
         return;
-    if (!m_Api->closeHandle)
+    if (!m_Api->m_pfWlanCloseHandle)
         TRACE_FAILURE("CloseMsAcmHandle- NULL function m_pfWlanCloseHandle");
-    else if (m_Api->closeHandle(client, nullptr) != ERROR_SUCCESS)
+    else if (m_Api->m_pfWlanCloseHandle(client, nullptr) != ERROR_SUCCESS)
         TRACE_FAILURE("Failed CloseMsAcmHandle");
 }
 
@@ -142,15 +142,15 @@ void CAcmHandler::UnregisterNotifications()
 
 HRESULT CAcmHandler::Register(DWORD sources, CAcmHandler* context, bool virtualStations)
 {
-    if (!m_Api->registerNotification)
+    if (!m_Api->m_pfWlanRegisterNotification)
         return E_FAIL;
     DWORD previousSources = 0;
-    const DWORD error =
-        m_Api->registerNotification(m_Client, sources, FALSE, OnWlanNotification, context, nullptr, &previousSources);
+    const DWORD error = m_Api->m_pfWlanRegisterNotification(m_Client, sources, FALSE, OnWlanNotification, context,
+                                                            nullptr, &previousSources);
     if (error != ERROR_SUCCESS)
         TRACE_FAILURE("RegisterNotifications: Failed WlanRegisterNotification");
-    if (m_Api->registerVirtualStationNotification)
-        m_Api->registerVirtualStationNotification(m_Client, virtualStations, nullptr);
+    if (m_Api->m_pfWlanRegisterVirtualStationNotification)
+        m_Api->m_pfWlanRegisterVirtualStationNotification(m_Client, virtualStations, nullptr);
     return error == ERROR_SUCCESS ? S_OK : E_FAIL;
 }
 
@@ -219,20 +219,20 @@ EventCode CAcmHandler::ConvertHNWKNotification(DWORD code, ByteSpan data)
 
 void CAcmHandler::FreeMemory(void* memory)
 {
-    if (memory && m_Api->freeMemory)
-        m_Api->freeMemory(memory);
+    if (memory && m_Api->m_pfWlanFreeMemory)
+        m_Api->m_pfWlanFreeMemory(memory);
 }
 
 DWORD CAcmHandler::SetSoftwareRadioState(const GUID& interfaceGuid, bool on)
 {
-    if (!m_Api->queryInterface || !m_Api->setInterface)
+    if (!m_Api->m_pfWlanQueryInterface || !m_Api->m_pfWlanSetInterface)
         return ERROR_GEN_FAILURE;
 
     DWORD size = 0;
     void* answer = nullptr;
     WLAN_OPCODE_VALUE_TYPE valueType{};
-    if (m_Api->queryInterface(m_Client, &interfaceGuid, wlan_intf_opcode_radio_state, nullptr, &size, &answer,
-                              &valueType) != ERROR_SUCCESS) {
+    if (m_Api->m_pfWlanQueryInterface(m_Client, &interfaceGuid, wlan_intf_opcode_radio_state, nullptr, &size, &answer,
+                                      &valueType) != ERROR_SUCCESS) {
         TRACE_FAILURE("Olvast Api: WlanQueryInterface - Failed to get the radio state");
         return ERROR_GEN_FAILURE;
     }
@@ -248,8 +248,8 @@ DWORD CAcmHandler::SetSoftwareRadioState(const GUID& interfaceGuid, bool on)
         if (reader.Read<WLAN_PHY_RADIO_STATE>()->dot11SoftwareRadioState == wanted)
             continue;
         WLAN_PHY_RADIO_STATE state{index, wanted, dot11_radio_state_unknown};
-        if (m_Api->setInterface(m_Client, &interfaceGuid, wlan_intf_opcode_radio_state, sizeof(state), &state,
-                                nullptr) != ERROR_SUCCESS) {
+        if (m_Api->m_pfWlanSetInterface(m_Client, &interfaceGuid, wlan_intf_opcode_radio_state, sizeof(state), &state,
+                                        nullptr) != ERROR_SUCCESS) {
             TRACE_SEVERE("Olvast Api: WlanSetInterface Failed to set the radio state");
             return ERROR_GEN_FAILURE;
         }
@@ -262,7 +262,7 @@ DWORD CAcmHandler::QueryHostedNetworkSecondaryKey(uint8_t* buffer, DWORD* length
     if (!buffer || !length)
         return ERROR_INVALID_PARAMETER;
     const MutableByteSpan output(buffer, std::exchange(*length, 0));
-    if (!m_Api->querySecondaryKey)
+    if (!m_Api->m_pfWlanHostedNetworkQuerySecondaryKey)
         return ERROR_GEN_FAILURE;
 
     DWORD keyLength = 0;
@@ -270,8 +270,8 @@ DWORD CAcmHandler::QueryHostedNetworkSecondaryKey(uint8_t* buffer, DWORD* length
     BOOL isPassPhrase = TRUE;
     BOOL isPersistent = FALSE;
     WLAN_HOSTED_NETWORK_REASON reason = 0;
-    const DWORD error =
-        m_Api->querySecondaryKey(m_Client, &keyLength, &key, &isPassPhrase, &isPersistent, &reason, nullptr);
+    const DWORD error = m_Api->m_pfWlanHostedNetworkQuerySecondaryKey(m_Client, &keyLength, &key, &isPassPhrase,
+                                                                      &isPersistent, &reason, nullptr);
     const MutableByteSpan keyBytes = WritableSpanOf(key, error == ERROR_SUCCESS ? keyLength : 0);
     if (!keyBytes.empty() && isPersistent)
         *length = static_cast<DWORD>(WriteKey(output, keyBytes, isPassPhrase));

@@ -47,14 +47,14 @@ private:
     struct WlanApi {
         explicit WlanApi(const Library& library);
 
-        decltype(WlanOpenHandle)* openHandle = nullptr;
-        decltype(WlanCloseHandle)* closeHandle = nullptr;
-        decltype(WlanRegisterNotification)* registerNotification = nullptr;
-        decltype(WlanQueryInterface)* queryInterface = nullptr;
-        decltype(WlanSetInterface)* setInterface = nullptr;
-        decltype(WlanFreeMemory)* freeMemory = nullptr;
-        decltype(WlanHostedNetworkQuerySecondaryKey)* querySecondaryKey = nullptr;
-        decltype(WlanRegisterVirtualStationNotification)* registerVirtualStationNotification = nullptr;
+        decltype(WlanOpenHandle)* m_pfWlanOpenHandle = nullptr;
+        decltype(WlanCloseHandle)* m_pfWlanCloseHandle = nullptr;
+        decltype(WlanRegisterNotification)* m_pfWlanRegisterNotification = nullptr;
+        decltype(WlanQueryInterface)* m_pfWlanQueryInterface = nullptr;
+        decltype(WlanSetInterface)* m_pfWlanSetInterface = nullptr;
+        decltype(WlanFreeMemory)* m_pfWlanFreeMemory = nullptr;
+        decltype(WlanHostedNetworkQuerySecondaryKey)* m_pfWlanHostedNetworkQuerySecondaryKey = nullptr;
+        decltype(WlanRegisterVirtualStationNotification)* m_pfWlanRegisterVirtualStationNotification = nullptr;
     };
 
     static void WINAPI OnWlanNotification(WLAN_NOTIFICATION_DATA* notification, void* context);

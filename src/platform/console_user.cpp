@@ -93,7 +93,7 @@ bool CWtsApi::ImpersonateConsoleUser()
 {
     if (IsImpersonatingConsoleUser())
         return true;
-    if (!CreateThreadState() || !QueryConsoleUserToken() || !ImpersonateLoggedOnUser(m_UserToken.Get()))
+    if (m_Slot == TLS_OUT_OF_INDEXES || !QueryConsoleUserToken() || !ImpersonateLoggedOnUser(m_UserToken.Get()))
         return false;
     return SetThreadState({true, GetActiveConsoleSessionId()});
 }

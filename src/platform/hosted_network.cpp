@@ -1,5 +1,6 @@
 #include "platform/hosted_network.h"
 
+#include "base/lookup.h"
 #include "base/os_version.h"
 #include "base/scope_exit.h"
 #include "base/text.h"
@@ -9,31 +10,19 @@ namespace tavrix {
 namespace {
 
 constexpr DWORD kClientVersion = 2;
-constexpr DWORD kHostedNetworkSource = 0x80;
 constexpr int kStatusAttempts = 4;
 constexpr DWORD kStatusRetryMs = 100;
 
-struct AlgorithmCode {
-    uint32_t algorithm;
-    uint32_t code;
-};
-
-constexpr AlgorithmCode kCipherCodes[] = {
+constexpr Mapping<DOT11_CIPHER_ALGORITHM, uint32_t> kCipherCodes[] = {
     {DOT11_CIPHER_ALGO_NONE, 1}, {DOT11_CIPHER_ALGO_WEP40, 2},  {DOT11_CIPHER_ALGO_TKIP, 6},
     {DOT11_CIPHER_ALGO_CCMP, 7}, {DOT11_CIPHER_ALGO_WEP104, 3}, {DOT11_CIPHER_ALGO_WEP, 3},
 };
 
-constexpr AlgorithmCode kAuthCodes[] = {
+constexpr Mapping<DOT11_AUTH_ALGORITHM, uint32_t> kAuthCodes[] = {
     {DOT11_AUTH_ALGO_80211_OPEN, 1}, {DOT11_AUTH_ALGO_80211_SHARED_KEY, 2},
     {DOT11_AUTH_ALGO_WPA, 3},        {DOT11_AUTH_ALGO_WPA_PSK, 4},
     {DOT11_AUTH_ALGO_RSNA, 5},       {DOT11_AUTH_ALGO_RSNA_PSK, 6},
 };
-
-uint32_t CodeOf(std::span<const AlgorithmCode> codes, uint32_t algorithm)
-{
-    const auto found = std::ranges::find(codes, algorithm, &AlgorithmCode::algorithm);
-    return found != codes.end() ? found->code : 0;
-}
 
 } // namespace
 
@@ -236,7 +225,7 @@ DWORD CHostedNetworkApi::RegisterNotifications(bool enable, WLAN_NOTIFICATION_CA
 {
     if (!m_RegisterNotification || !m_RegisterVirtualStationNotification)
         return kUnavailable;
-    const DWORD sources = enable ? kHostedNetworkSource : 0;
+    const DWORD sources = enable ? WLAN_NOTIFICATION_SOURCE_HNWK : WLAN_NOTIFICATION_SOURCE_NONE;
     if (const DWORD error = m_RegisterNotification(m_Client, sources, FALSE, callback, context, nullptr, nullptr))
         return error;
     return m_RegisterVirtualStationNotification(m_Client, enable, nullptr);
@@ -252,12 +241,12 @@ DWORD CHostedNetworkApi::CopyBuffer(const char* source, std::span<char> destinat
 
 uint32_t CHostedNetworkApi::MapCipherAlgorithm(DOT11_CIPHER_ALGORITHM algorithm)
 {
-    return CodeOf(kCipherCodes, algorithm);
+    return Lookup(kCipherCodes, algorithm).value_or(0);
 }
 
 uint32_t CHostedNetworkApi::MapAuthAlgorithm(DOT11_AUTH_ALGORITHM algorithm)
 {
-    return CodeOf(kAuthCodes, algorithm);
+    return Lookup(kAuthCodes, algorithm).value_or(0);
 }
 
 } // namespace tavrix

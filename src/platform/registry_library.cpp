@@ -69,11 +69,11 @@ bool CRegApi::SetValue(const char* name, uint32_t number) const
     return m_Key && g_Library->setNumber(m_Key, name, number) == ERROR_SUCCESS;
 }
 
-std::string ReadRegistryString(const std::string& path, const char* name)
+std::string ReadRegistryString(HKEY root, const std::string& path, const char* name)
 {
     CRegApi key;
     std::string text;
-    if (key.OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ))
+    if (key.OpenKey(root, path, KEY_READ))
         key.QueryValue(name, text);
     return text;
 }

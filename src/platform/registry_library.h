@@ -27,7 +27,7 @@ private:
     void* m_Key = nullptr;
 };
 
-// One text under HKEY_LOCAL_MACHINE through the library; empty when the key or the value is missing.
-std::string ReadRegistryString(const std::string& path, const char* name);
+// One text through the library; empty when the key or the value is missing.
+std::string ReadRegistryString(HKEY root, const std::string& path, const char* name);
 
 } // namespace tavrix

@@ -148,6 +148,9 @@ TEST_F(AdapterArrival, AdapterWithoutMediumOrAddressDisturbsNoOther)
     service.DeinitAdapter(unbound);
     EXPECT_EQ(service.InitAdapter(nameless), 0u);
     EXPECT_TRUE(machine.traces.Has("OpenAdapterNT() failed to obtain MAC address"));
+    constexpr DWORD kMsmSource = 0x10;
+    constexpr DWORD kDisconnected = 10;
+    machine.wlan.Notify(kMsmSource, kDisconnected, nameless.guid);
     service.DeinitAdapter(nameless);
 
     EXPECT_THAT(machine.provider.events.All(), IsEmpty());

@@ -254,14 +254,16 @@ TEST_F(Policies, AreStoredAndReadAsZeroOrOne)
     EXPECT_EQ(kPoliciesKey.Number("AutoConnection"), 0u);
     EXPECT_EQ(kPoliciesKey.Number("SingleBssMode"), 1u);
     EXPECT_EQ(machine.Request(adapter, kGetPolicies).data, Bytes::Words({0, 1}));
+    EXPECT_EQ(machine.Request(kGetPolicies).data, Bytes::Words({0, 1}));
 }
 
-TEST_F(Policies, NeedAnAdapterTheKeyAndTheWholeRecord)
+TEST_F(Policies, AreRefusedForAnUnknownAddressAMissingKeyOrAShortRecord)
 {
     const Adapter& adapter = machine.AddAdapter();
     const Bytes bothOn = Bytes::Words({1, 1});
-    EXPECT_THAT(machine.Request(kGetPolicies), FailsWith(kPoliciesUnreadable));
-    EXPECT_THAT(machine.Request(kSetPolicies, bothOn), FailsWith(kPoliciesNotWritten));
+    const Adapter& unknown = machine.InstallAdapter(Generation::Dovrin);
+    EXPECT_THAT(machine.Request(unknown, kGetPolicies), FailsWith(kPoliciesUnreadable));
+    EXPECT_THAT(machine.Request(unknown, kSetPolicies, bothOn), FailsWith(kPoliciesNotWritten));
     EXPECT_THAT(machine.Request(adapter, kSetPolicies, bothOn.Slice(0, 7)), FailsWith(kInvalidRequest));
     EXPECT_THAT(machine.Request(kSetCoexMode, Bytes(3)), FailsWith(kInvalidRequest));
     EXPECT_FALSE(kPoliciesKey.Get("AutoConnection"));

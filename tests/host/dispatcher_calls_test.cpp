@@ -2,6 +2,7 @@
 
 #include "base/thread.h"
 #include "host/adapter_table.h"
+#include "host/app_window.h"
 #include "host/client_interface.h"
 #include "host/dispatcher.h"
 #include "tests/support/machine_fixture.h"
@@ -22,6 +23,7 @@ class ScriptedAdapter : public CBasicAdapter {
 public:
     using CBasicAdapter::CBasicAdapter;
     using CBasicAdapter::m_LinkUp;
+    using CBasicAdapter::m_UIRequests;
 
     ~ScriptedAdapter() override { onDestruction(); }
 
@@ -306,6 +308,29 @@ TEST_F(Dispatcher, CoexistenceModeGoesToEveryAdapterAndFailsIfOneRefuses)
     EXPECT_EQ(second.coexMode, 3u);
 }
 
+TEST_F(Dispatcher, UsersResponseGoesToTheAdapterThatAsked)
+{
+    const GUID asked = {1, 0, 0, {}};
+    const GUID stranger = {2, 0, 0, {}};
+    const Bytes answer = {7, 8};
+    const auto isPending = [&](const GUID& id) {
+        BOOL pending = -1;
+        EXPECT_EQ(dispatcher.IsUIRequestPending(id, &pending), DWORD{ERROR_SUCCESS});
+        return pending;
+    };
+    EXPECT_EQ(dispatcher.ProcessUIResponse(asked, answer), DWORD{ERROR_SUCCESS});
+    Add();
+    const auto request = Add().m_UIRequests.Add(asked);
+    Add();
+
+    EXPECT_EQ(isPending(asked), TRUE);
+    EXPECT_EQ(isPending(stranger), FALSE);
+    EXPECT_EQ(dispatcher.ProcessUIResponse(stranger, answer), DWORD{ERROR_NOT_FOUND});
+    EXPECT_FALSE(request->responded.IsSet());
+    EXPECT_EQ(dispatcher.ProcessUIResponse(asked, answer), DWORD{ERROR_SUCCESS});
+    EXPECT_THAT(request->response, ElementsAre(7, 8));
+}
+
 TEST_F(Dispatcher, RestartStillKnowsItsDeviceAfterTheAdapterIsGone)
 {
     ScriptedAdapter& adapter = Add();
@@ -367,6 +392,24 @@ TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
         clients.OnClientRequest(0);
         EXPECT_EQ(client.Receive().status, status);
     }
+}
+
+TEST(AppWindow, SlotThatKeepsAskingHoldsOnePlaceInTheQueue)
+{
+    CMsgQueue queue;
+    std::vector<size_t> served;
+    AppWindow window(queue, {[&](size_t slot) { served.push_back(slot); }, [](uint32_t, uint32_t) {}, [](WPARAM) {}});
+    AppWindow::UniqueWindow handle;
+    ASSERT_EQ(window.CreateAppWindow(handle), Status::Success);
+
+    for (int round = 0; round < 2; ++round) {
+        for (const size_t slot : {3, 3, 4, 3})
+            EXPECT_TRUE(window.PostClientRequest(slot));
+        window.PostQuit();
+        AppWindow::PumpMessages({});
+    }
+
+    EXPECT_THAT(served, ElementsAre(3, 4, 3, 4));
 }
 
 } // namespace

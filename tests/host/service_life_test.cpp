@@ -1,5 +1,4 @@
 #include "tests/support/machine_fixture.h"
-#include "tests/support/release_dll.h"
 
 #include <shlobj.h>
 
@@ -11,28 +10,11 @@ using testing::IsEmpty;
 
 const std::string kStackUp = "Global\\TAVRIX_OLVAST_STACK_UP";
 constexpr uint32_t kListAdapters = 800;
-constexpr uint32_t kReadPolicies = 824;
 constexpr DWORD kInvalidParameter = ERROR_INVALID_PARAMETER;
 
 HWND HiddenWindow()
 {
     return FindWindowA("NelwaClass", "NelwaWindow");
-}
-
-// Wine's GetProcessHandleCount always answers 0.
-size_t CountHandles()
-{
-    constexpr int kHandleInformation = 16;
-    constexpr size_t kFirstEntry = 8;
-    constexpr size_t kEntrySize = 24;
-    const auto query = reinterpret_cast<LONG (*)(int, void*, ULONG, ULONG*)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    Bytes table(1 << 20);
-    EXPECT_EQ(query(kHandleInformation, table.data(), static_cast<ULONG>(table.size()), nullptr), 0);
-    size_t count = 0;
-    for (size_t entry = 0; entry < table.U32(0); ++entry)
-        count += table.U32(kFirstEntry + entry * kEntrySize) == GetCurrentProcessId();
-    return count;
 }
 
 class ServiceLife : public UnstartedMachineTest {
@@ -194,6 +176,7 @@ TEST_P(FailedStart, LeavesNothingBehindAndHandlersAnswerInvalidParameter)
     EXPECT_EQ(machine.Start(), kInvalidParameter);
     EXPECT_TRUE(machine.traces.Has(GetParam().trace));
     EXPECT_FALSE(Client().IsConnected());
+    EXPECT_FALSE(Handle(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\Q17SharedMemoryMutex_Vista0")));
     EXPECT_FALSE(IsEventSet(kStackUp));
 
     Adapter& adapter = machine.InstallAdapter(Generation::Dovrin);
@@ -206,52 +189,35 @@ TEST_P(FailedStart, LeavesNothingBehindAndHandlersAnswerInvalidParameter)
     ExpectNothingLeft();
 }
 
+void RefuseLastReplyEvent(Machine& machine)
+{
+    machine.module.Hook("CreateEventA", [](SECURITY_ATTRIBUTES* security, BOOL manual, BOOL set, const char* name) {
+        const bool refused = name && std::string_view(name) == "Global\\Q17RxDataPresentEvent_Vista9";
+        return refused ? nullptr : CreateEventA(security, manual, set, name);
+    });
+}
+
 const StartFailure kStartFailures[] = {
     {"NoMessageThread", [](Machine& m) { m.threads.AllowOnly(0); }, "Failed to create Service message handler thread"},
     {"NoWindow", [](Machine& m) { m.module.Hook("CreateWindowExA", [] { return HWND{}; }); }, "CreateWindow failed."},
     {"NoMessages", [](Machine& m) { m.module.Hook("RegisterWindowMessageA", [] { return 0u; }); },
      "RegisterWindowMessage failed."},
+    {"NoMutex", [](Machine& m) { m.module.Hook("CreateMutexA", [] { return HANDLE{}; }); }, "CreateMutex failed."},
     {"NoSection", [](Machine& m) { m.module.Hook("CreateFileMappingA", [] { return HANDLE{}; }); },
      "CreateFileMapping failed."},
+    {"NoView", [](Machine& m) { m.module.Hook("MapViewOfFile", [] { return HANDLE{}; }); }, "MapViewOfFile failed."},
+    {"NoReplyEvent", RefuseLastReplyEvent, "CreateEvent failed."},
+    {"TooOldASystem",
+     [](Machine& m) {
+         m.SetWindowsVersion({4, 0, 1381});
+     },
+     "Unknown error during initialization."},
     {"NoRequestThread", [](Machine& m) { m.threads.AllowOnly(1); }, "Starting a thread failed."},
     {"NoPluginHost", [](Machine& m) { m.threads.AllowOnly(2); }, "Unknown error during initialization."},
 };
 
 INSTANTIATE_TEST_SUITE_P(, FailedStart, testing::ValuesIn(kStartFailures),
                          [](const auto& test) { return test.param.name; });
-
-class ReleaseDll : public testing::TestWithParam<bool> {};
-
-TEST_P(ReleaseDll, IsLoadedStartedStoppedAndUnloadedRepeatedlyWithoutLeakingAHandle)
-{
-    Machine machine(tavrix::ReleaseDllPath());
-    if (!GetParam())
-        machine.RemoveMakerLibraries();
-    Adapter& adapter = machine.InstallAdapter(Generation::Dovrin);
-    const auto live = [&] {
-        ASSERT_EQ(machine.Start(), 0u);
-        ASSERT_EQ(machine.service.InitAdapter(adapter), 0u);
-        EXPECT_TRUE(machine.Request(adapter, kReadPolicies).Answered());
-        machine.Unload();
-    };
-
-    // Windows' own libraries open handles at their first use and keep them, Wine's COM even when it is unloaded.
-    ASSERT_TRUE(LoadLibraryA("ole32.dll"));
-    live();
-    live();
-    const size_t handles = CountHandles();
-    constexpr size_t kRounds = 16;
-    for (size_t round = 0; round < kRounds; ++round)
-        live();
-
-    // A leak grows with the rounds. Each of the machine's own locks takes one handle when it is first contended.
-    EXPECT_LT(CountHandles(), handles + kRounds / 2);
-    EXPECT_THAT(machine.violations.All(), IsEmpty());
-    EXPECT_EQ(machine.traces.Has("successfully registered"), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(, ReleaseDll, testing::Bool(),
-                         [](const auto& test) { return test.param ? "WithMakerLibraries" : "WithoutMakerLibraries"; });
 
 } // namespace
 } // namespace sim

@@ -36,7 +36,7 @@ TEST_F(MakerLibraries, RegistryTextEndsInsideItsBufferAndAFailedReadChangesNothi
     EXPECT_EQ(text, "abcd");
     EXPECT_TRUE(key.SetValue("Count", 12) && key.QueryValue("Count", number));
     EXPECT_EQ(number, 12u);
-    EXPECT_EQ(ReadRegistryString("SOFTWARE\\Tavrix\\Missing", "Bare"), "");
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrix\\Missing", "Bare"), "");
 }
 
 } // namespace
