@@ -17,6 +17,7 @@ struct Scene {
 constexpr Scene kScenes[] = {
     {"Windows loads the extension, announces an adapter and shuts down", ShowStartAndStop},
     {"A program lists the adapters and changes the policies", ShowClients},
+    {"A profile is built and validated, and a connection through 802.1X ends in an open port", ShowConnection},
     {"A setting reaches the driver and the registry", ShowSettings},
     {"A virtual station finds its peers and negotiates a group", ShowPeerToPeer},
 };

@@ -14,6 +14,7 @@ void Detail(const std::string& text);
 void ShowStartAndStop(Machine& machine);
 void ShowSettings(Machine& machine);
 void ShowClients(Machine& machine);
+void ShowConnection(Machine& machine);
 void ShowPeerToPeer(Machine& machine);
 
 } // namespace sim
