@@ -2,25 +2,127 @@
 
 #include "adapters/generations.h"
 #include "base/named_objects.h"
+#include "pan/connected_devices.h"
 #include "pan/p2p/device_list.h"
 #include "pan/p2p/discovery_list.h"
 #include "pan/p2p/driver_structures.h"
 #include "pan/p2p/parser.h"
 #include "pan/p2p/state.h"
+#include "platform/hosted_network.h"
 
 namespace tavrix {
 
 // The personal-area-network adapter: a soft access point, a peer-to-peer device or the client of another group.
 class CPelnoAdapter : public CCyrrelAdapter {
 public:
+    // Life and status events (pelno_adapter.cpp)
     CPelnoAdapter(AdapterHost& host, const ADAPTER_RECORD& record);
+    ~CPelnoAdapter() override;
+    void ProcessEvent(const AdapterEvent& event) override;
 
+    // Client requests (requests.cpp)
     Reply HandleRequest(const Request& request) override;
 
-    bool SetPanPlugins() { return false; } // TODO
+    // Association (association.cpp)
+    DWORD ContinuePerformPreAssociate(DWORD& reason) override;
+    DWORD PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters) override;
+    DWORD StopPostAssociate(const MacAddress& peer, uint32_t associationStatus) override;
+    DWORD PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* parameters, const ProfileSections& sections,
+                                 const DOT11_BSS_LIST* networks, DWORD& reason) override;
+
+    // The plug-ins (plugins.cpp)
+    // True when the authenticator and the supplicant are both there.
+    bool SetPanPlugins();
+    HRESULT KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
+                         uint32_t& outputLength) override;
+    // Towards the plug-ins a frame is preceded by one more address: this adapter's coming in, the peer's going out.
+    DWORD ReceiveSecurityPacket(ByteSpan frame) override;
+    DWORD SendDot1xSecurityPacket(ByteSpan addressedFrame) override;
+
+    // The driver's events (driver_events.cpp)
+    static void PulseClientConnectionChanged();
 
 private:
+    // A worker may be inside a notification that waits for the main lock, which whoever stops it holds. So it is only
+    // asked to end; it owns all that it uses.
+    static constexpr DWORD kLetWorkerGo = 0;
+
+    // Life and status events
+    void OnRetired() override;
+    void OnPanLinkUp();
+    void OnPanLinkDown();
+    void OnUnbinding(const AdapterEvent& event);
+    void StartNetworkListWorker();
+    void StartNetworkEventWorker();
+
+    // Client requests
+    Reply GetCurrentProfile(const Request&);
+    Reply GetPlaceholderData(const Request&);
+    Reply CompleteRequestOnly(const Request& request);
+
+    // Requests that go to the driver (driver_requests.cpp)
+    // Nothing for any other request.
+    std::optional<Reply> ServeDriverRequest(const Request& request);
+    Reply SetPanParameters(const Request& request);
+    Reply DeauthPanDevice(const Request& request);
+    Reply SendVendorCommand(const Request& request);
+    Reply SetPanExcludeList(const Request& request);
+    Reply SetExcludeList114(const Request&);
+    Reply RemoveDeviceFromExcludeList(const Request& request);
+    Reply GetExcludeList(const Request&);
+    Reply QueryOperationalStatus(const Request&);
+    Reply QueryCapabilityInfo(const Request&);
+    Reply SetPanIPFilterRequest(const Request& request);
+    OidResult SetPanIPFilter(bool enable, bool flag, ByteSpan addresses) const;
+    void ApplyLinkIpFilter();
+
+    // Connected devices (device_requests.cpp)
+    Reply GetPanDeviceList(const Request& request);
+    Reply GetPelnoConnectedDeviceList(const Request&);
+    // Both take the driver's list, and fail when it has too many devices. The first leaves out the peer-to-peer
+    // details.
+    bool GetDeviceList(PAN_CONNECTED_DEVICE_LIST& list, ByteSpan driverList);
+    std::optional<PAN_CONNECTED_DEVICE_LIST> GetConnectedDeviceList(ByteSpan driverList);
+
+    // The DHCP server's part in all this (ip_hooks.cpp)
+    void StartDhcpSession();
+    void StartSharingMonitor();
+    void StopDhcpSession(bool stopService);
+    // 0 while the server does not serve; nothing when it has no lease for the client.
+    std::optional<uint32_t> LeasedAddress(const MacAddress& client);
+
+    // The driver's events
     void ProcessAdapterSpecificEvent(const AdapterEvent& event) override;
+    static void PulsePanEvent(std::string_view name);
+    void OnProbeRequest(ByteSpan payload);
+    void OnClientJoined(ByteSpan payload);
+    void OnAccessPointStopped(ByteSpan payload);
+    void OnChannelSwitch(ByteSpan payload);
+    bool IsClientJoinedForWps(ByteSpan payload);
+
+    // Association
+    void StartP2pSupplicant(P2pRole mode);
+    void PrepareAccessPoint();
+    void ServeAsGroupOwner();
+    // True when the key exchange is to complete the step.
+    bool JoinAsClient(const MacAddress& peer, ByteSpan parameters);
+    HRESULT SendAssociationInfoToP2PSupplicantPlugin(ByteSpan parameters);
+    void SettleClientWpsRun();
+    bool HasNegotiatedRole(P2pRole role) const;
+    bool IsProfileOpen();
+
+    // The plug-ins
+    void ActivatePlugin(KmmdlPluginId id, const char* operation, const char* name);
+    void StopPanPlugins();
+    DWORD GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength);
+    DWORD UpdateWpsElementsForPlugin(ByteSpan input);
+
+    // Wi-Fi Protected Setup (wps.cpp)
+    Reply GetCurrentEnrollee(const Request&);
+    Reply CancelWSCRegistration(const Request&);
+    Reply SetWscPluginFlag(const Request& request);
+    void StartWPSRegistrarRegistration();
+    void StartWPSEnrolleeRegistrationIfNeeded();
 
     // Peer-to-peer mode, state and settings (p2p/settings.cpp)
     void InitializeP2p();
@@ -93,6 +195,15 @@ private:
     void OnDiscoveryComplete(ByteSpan);
     void OnProbeResponse(ByteSpan payload);
     void AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record);
+
+    // From the link-up event to the link-down event, whatever the driver says of its association.
+    std::atomic<bool> m_PanLinkUp = false;
+
+    // Under the main lock
+    PluginRef<> m_Authenticator;
+    PluginRef<> m_P2pSupplicant;
+    CNelwaThread m_NetworkListWorker;
+    CNelwaThread m_NetworkEventWorker;
 
     // Peer to peer: set at construction, or safe on any thread
     const CPelnoP2PParser m_p2pParser;

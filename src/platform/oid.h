@@ -123,7 +123,19 @@ enum class Oid : uint32_t {
 
     // Personal area network
     PanDeviceList = 0xFF100200,
+    PanParameters = 0xFF100202,
+    PanIpFilter = 0xFF100208,
     PanInterface = 0xFF10020A,
+    PanDeauthDevice = 0xFF10020B,
+    PanSetExcludeList = 0xFF10020C,
+    PanRemoveExcludedDevice = 0xFF10020D,
+    PanResetExcludeList = 0xFF10020E,
+    PanExcludeList = 0xFF10020F,
+    PanPairwiseKey = 0xFF100210,
+    PanGroupKey = 0xFF100211,
+    PanWpsElements = 0xFF100212,
+    PanOperationalStatus = 0xFF10021F,
+    PanCapabilityInfo = 0xFF100220,
 
     // Peer to peer
     P2pOpMode = 0xFF100215,

@@ -62,6 +62,17 @@ enum class ProviderEvent : uint32_t {
     P2pPeerNamesAdapter = 1379,
 
     // The personal area network's
+    PanClientJoined = 1360,
+    PanClientLeft = 1361,
+    PanProbeRequest = 1362,
+    IbssRejectedByPan = 1363,
+    PanRejectedByIbss = 1364,
+    PanTemporalDisconnectStart = 1365,
+    PanTemporalDisconnectDone = 1366,
+    PanStoppedForWimax = 1368,
+    PanClientJoinedForWps = 1371,
+    PanStopped = 1380,
+    PanChannelSwitch = 1381,
 };
 
 enum class Dot1xEventType : uint32_t { LinkUp = 3, AssociationStart = 5, ConnectionSuccess = 7, Failure = 9 };

@@ -190,6 +190,33 @@ enum class RequestCode : uint32_t {
     SetWPSStartInfo = 1171,
 
     // Personal area network
+    GetPanDeviceList = 1102,
+    SetPanParameters = 1104,
+    SetPanIPFilter = 1108,
+    GetPanDhcpSettings = 1114,
+    SetPanDhcpSettings = 1125,
+    DeauthPanDevice = 1126,
+    StartOrStopDhcpService = 1127,
+    SetPanExcludeList = 1128,
+    ResetPanExcludeList = 1129,
+    RemoveDeviceFromExcludeList = 1130,
+    GetPanExcludeList = 1131,
+    GetPanClientIpAddress = 1132,
+    GetCurrentEnrollee = 1137,
+    InitializePanIpAddress = 1140,
+    CancelWSCRegistration = 1142,
+    SetWscPluginFlagOn = 1145,
+    SetWscPluginFlagOff = 1146,
+    SendVendorCommand = 1147,
+    GetCurrentProfile = 1154,
+    GetPlaceholderData = 1158,
+    CompleteRequestOnly = 1160,
+    GetSharingState = 1168,
+    SetSharing = 1169,
+    GetSharingConnections = 1170,
+    GetPelnoConnectedDeviceList = 1172,
+    QueryOperationalStatus = 1173,
+    QueryCapabilityInfo = 1174,
 };
 
 inline constexpr uint32_t kHighestRequestCode = 1176;

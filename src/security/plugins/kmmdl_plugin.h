@@ -170,12 +170,14 @@ public:
     static constexpr uint32_t kDeviceTypeSize = 16;
     static constexpr uint32_t kMaxElementsSize = 258;
 
+    static constexpr uint32_t kEnrolleeModule = 0;
+    static constexpr uint32_t kRegistrarModule = 1;
+
     // Slot 8.
     virtual KmmdlResult StartRegistration(const void* startContext) = 0;
     virtual KmmdlResult StartRegistrar(uint32_t flag) = 0;
     // Slot 10.
     virtual KmmdlResult StopRegistration() = 0;
-    // Module 0 is the enrollee, 1 the registrar.
     virtual KmmdlResult EnableModule(uint32_t module, uint32_t on) = 0;
     virtual KmmdlResult SetFlag(uint32_t flag) = 0;
     virtual KmmdlResult GetNetworkList(void* networkList) = 0;

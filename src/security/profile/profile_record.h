@@ -55,6 +55,7 @@ constexpr uint32_t kProfileOptionPending = 0x01; // Becomes the adapter's second
 constexpr uint32_t kProfileOptionNoCertificate = 0x20;
 constexpr uint32_t kProfileOptionVendorDot1x = 0x100; // A security blob turned 802.1X on.
 constexpr uint32_t kProfileOptionIgnoreApAndBand = 0x20000;
+constexpr uint32_t kProfileOptionSecondaryKey = 0x400000; // The access point also takes the hosted network's key.
 
 constexpr uint32_t kKeyGivenAsText = 1;         // Of UserAlgorithm and PskUserAlgorithm; anything else means hex.
 constexpr uint32_t kCertSourceExtended = 3;     // Of Dot1xCertSource.

@@ -1,0 +1,235 @@
+// The steps of a connection, as the owner of a group and as the client of another's.
+
+#include "pan/pelno_adapter.h"
+
+#include "base/trace.h"
+#include "pan/access_point_properties.h"
+#include "pan/pan_trace.h"
+
+namespace tavrix {
+namespace {
+
+// The group owner needs a moment to start its registrar.
+constexpr DWORD kEnrolleeDelayMs = 2000;
+
+struct AUTHENTICATOR_START_DATA {
+    const ProfileRecord* Profile;
+    SECONDARY_KEY_RECORD SecondaryKey;
+};
+static_assert(sizeof(AUTHENTICATOR_START_DATA) == 88);
+
+struct PAN_FRAME_ELEMENTS {
+    uint8_t Elements[256];
+    uint64_t Length;
+};
+
+struct PAN_ASSOC_INFO {
+    PAN_FRAME_ELEMENTS Request;
+    PAN_FRAME_ELEMENTS Response;
+    PAN_FRAME_ELEMENTS Beacon;
+    uint64_t Reserved;
+};
+static_assert(sizeof(PAN_ASSOC_INFO) == 800 && offsetof(PAN_ASSOC_INFO, Beacon) == 528);
+
+struct FrameForm {
+    const char* label;
+    size_t fixedSize; // What precedes the elements.
+    size_t maxSize;
+};
+
+constexpr FrameForm kRequestForm{"Request IEs -- KmmdlAssocInfo", 4, 254};
+constexpr FrameForm kResponseForm{"Response IEs -- KmmdlAssocInfo", 4, 255};
+constexpr FrameForm kBeaconForm{"Beacon IEs -- KmmdlAssocInfo", 12, 255};
+
+// Empty for a frame that is too long, or does not lie inside the parameters.
+PAN_FRAME_ELEMENTS ElementsOf(const FrameForm& form, ByteSpan parameters, size_t offset, size_t size)
+{
+    PAN_FRAME_ELEMENTS result{};
+    if (const auto frame = Slice(parameters, offset, size); frame && size <= form.maxSize) {
+        const ByteSpan elements = Clip(*frame, form.fixedSize);
+        result.Length = CopyBytes(result.Elements, elements);
+        TraceHexDump(form.label, elements);
+    }
+    return result;
+}
+
+bool NeedsKeyExchange(const ProfileRecord& profile)
+{
+    return profile.AuthMode != ProfileAuthMode::Open && profile.WepAlgorithm != ProfileCipher::None;
+}
+
+} // namespace
+
+bool CPelnoAdapter::IsProfileOpen()
+{
+    const CWifiIHVProfileCrypt profile(*this);
+    return profile->AuthMode == ProfileAuthMode::Open && profile->WepAlgorithm == ProfileCipher::None;
+}
+
+bool CPelnoAdapter::HasNegotiatedRole(P2pRole role) const
+{
+    return m_GoNegotiation.Outcome == P2pOutcome::Success && m_GoNegotiation.Role == role;
+}
+
+DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
+{
+    m_FrameCache.Clear();
+    const DWORD result = CBasicabgAdapter::ContinuePerformPreAssociate(reason);
+    if (const P2pRole mode = m_LocalP2pMode; mode == P2pRole::GroupOwner)
+        PrepareAccessPoint();
+    else
+        StartP2pSupplicant(mode);
+    return result;
+}
+
+void CPelnoAdapter::StartP2pSupplicant(P2pRole mode)
+{
+    TRACE_INFO("CPelnoAdapter::ContinuePerformPreAssociate - eP2POpMode_STA mode (%lu) starting supplicant "
+               "plug-in...\r\n",
+               DWORD{ToNumber(mode)});
+    const auto supplicant = m_P2pSupplicant.Lock();
+    if (!supplicant)
+        return;
+    const auto profile = CopyCurrentProfile();
+    if (!NeedsKeyExchange(*profile)) {
+        TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - eAuthMode = %lu eAlgorithm = %lu\r\n",
+                      DWORD{ToNumber(profile->AuthMode)}, DWORD{ToNumber(profile->WepAlgorithm)});
+        return;
+    }
+    ActivatePlugin(KmmdlPluginId::eKmmdlP2PDot1x, "ContinuePerformPreAssociate", "P2P supplicant");
+    supplicant->Start(&*profile, sizeof(*profile));
+}
+
+void CPelnoAdapter::PrepareAccessPoint()
+{
+    TRACE_INFO("CPelnoAdapter::ContinuePerformPreAssociate - Starting WPA plugin session.");
+    const auto profile = CopyCurrentProfile();
+    Wiped<AUTHENTICATOR_START_DATA> start;
+    start->Profile = &*profile;
+
+    if (const auto authenticator = m_Authenticator.Lock()) {
+        if (profile->ProfileOptions & kProfileOptionSecondaryKey) {
+            if (const DWORD error = CHostedNetworkApi().QuerySecondaryKey(start->SecondaryKey))
+                TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - GetSecondaryKey failed (%lu)\r\n", error);
+        }
+        ActivatePlugin(KmmdlPluginId::eKmmdlWpaAp, "ContinuePerformPreAssociate", "authenticator");
+        authenticator->Start(&*start, sizeof(*start));
+    }
+
+    if (const auto setProperties = g_Dot11VirtualStationAPIs.Dot11ExtSetVirtualStationAPProperties) {
+        AccessPointProperties properties = BuildAccessPointProperties(*profile, start->SecondaryKey);
+        CallService(setProperties, GetAssocContext().hConnection, static_cast<DWORD>(properties.size()),
+                    properties.data(), nullptr);
+    }
+}
+
+DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters)
+{
+    const auto peer = PeerOf(parameters);
+    if (!peer)
+        return ERROR_INVALID_PARAMETER;
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Entering PerformPostAssociate......");
+    TraceMacAddress(*peer, "CPelnoAdapter::PerformPostAssociate - pDot11AssocParams->MacAddr");
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Starting Dhcp session......");
+
+    const P2pRole mode = m_LocalP2pMode;
+    if (mode == P2pRole::GroupOwner || mode == P2pRole::Client) {
+        if (mode == P2pRole::GroupOwner)
+            ServeAsGroupOwner();
+        const bool awaitsKeys = mode == P2pRole::Client && JoinAsClient(*peer, parameters);
+        BeginPostAssociation(securitySession, *peer);
+        if (const DWORD error = awaitsKeys ? AwaitKeyExchange(SupplicantUse::Never)
+                                           : CompletePostAssociation(ERROR_SUCCESS, L2_REASON_CODE_SUCCESS)) {
+            TRACE_FAILURE("CPelnoAdapter::PerformPostAssociate - BasicAdapter PerformPostAssociate returned ERROR");
+            return error;
+        }
+    }
+
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - sending LINK_UP event before exiting......");
+    PulseProviderEvent(ProviderEvent::LinkUp);
+    if (mode == P2pRole::Client && IsProfileOpen()) {
+        TRACE_INFO("CPelnoAdapter::PerformPostAssociate - We need to start WPS Enrollee Registration");
+        if (Pause(kEnrolleeDelayMs))
+            StartWPSEnrolleeRegistrationIfNeeded();
+    } else if (HasNegotiatedRole(P2pRole::Client)) {
+        SettleClientWpsRun();
+    }
+    return ERROR_SUCCESS;
+}
+
+void CPelnoAdapter::ServeAsGroupOwner()
+{
+    StartDhcpSession();
+    if (const auto wsc = WscPlugin()) {
+        wsc->EnableModule(CKmmdlWscPluginIf::kRegistrarModule, true);
+        wsc->StartRegistrar(1);
+    }
+    if (HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete)
+        ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "PerformPostAssociate", "WPS plugin");
+    StartSharingMonitor();
+}
+
+bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
+{
+    m_wpsMethod->DestMACAddress = peer;
+    TraceMacAddress(peer, "CPelnoAdapter::PerformPostAssociate - m_wpsMethod.DestMACAddress");
+    TRACE_INFO("CPelnoAdapter:: PerformPostAssociate - sending assoc info to P2P supplicant......");
+    SendAssociationInfoToP2PSupplicantPlugin(parameters);
+    if (!NeedsKeyExchange(*CWifiIHVProfileCrypt(*this)))
+        return false;
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - IHV Service will wait for 4-way handshake to complete");
+    return true;
+}
+
+HRESULT CPelnoAdapter::SendAssociationInfoToP2PSupplicantPlugin(ByteSpan parameters)
+{
+    const auto head = ReadAt<DOT11_ASSOCIATION_COMPLETION_PARAMETERS>(parameters);
+    if (!head) {
+        TRACE_FAILURE("SendAssociationInfoToP2PSupplicantPlugin -- Invalid Parameters");
+        return S_OK;
+    }
+    const PAN_ASSOC_INFO info{ElementsOf(kRequestForm, parameters, head->uAssocReqOffset, head->uAssocReqSize),
+                              ElementsOf(kResponseForm, parameters, head->uAssocRespOffset, head->uAssocRespSize),
+                              ElementsOf(kBeaconForm, parameters, head->uBeaconOffset, head->uBeaconSize), 0};
+    return SendEventMsgToKmmdl(kMessageLinkUp, AsBytes(info));
+}
+
+// Joining with the key that a WPS run brought ends the forming of the group.
+void CPelnoAdapter::SettleClientWpsRun()
+{
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - STA LINK UP, but no need to start WPS Enrollee Registration");
+    const P2pConnectionState state = m_P2pState;
+    const bool ranWps = state == P2pConnectionState::RegistrarRunning || state == P2pConnectionState::SetByClient;
+    if (ranWps && CWifiIHVProfileCrypt(*this)->AuthMode == ProfileAuthMode::Wpa2Psk)
+        m_P2pState = P2pConnectionState::Idle;
+}
+
+DWORD CPelnoAdapter::StopPostAssociate(const MacAddress& peer, uint32_t associationStatus)
+{
+    const bool isGroupOwner = m_LocalP2pMode == P2pRole::GroupOwner;
+    m_NetworkListWorker.Stop(kLetWorkerGo);
+    StopDhcpSession(isGroupOwner);
+    if (SetPanPlugins()) {
+        TRACE_INFO("CPelnoAdapter:: StopPostAssociate - WPA plugin found, stopping...\r\n");
+        StopPanPlugins();
+    } else {
+        TRACE_FAILURE("CPelnoAdapter:: StopPostAssociate - SetPanPlugins returned FALSE\r\n");
+    }
+    if (const auto wsc = WscPlugin(); wsc && isGroupOwner && wsc->StopRegistration() != S_OK)
+        TRACE_FAILURE("CPelnoAdapter:: StopPostAssociate - Problem stopping WPSRegistrar......\r\n");
+    m_DiscoveryList.Clear();
+    return CBasicAdapter::StopPostAssociate(peer, associationStatus);
+}
+
+// A client joins a protected group with an open profile, in order to be given the key.
+DWORD CPelnoAdapter::PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* parameters,
+                                            const ProfileSections& sections, const DOT11_BSS_LIST* networks,
+                                            DWORD& reason)
+{
+    const DWORD result = CBasicAdapter::PerformCapabilityMatch(parameters, sections, networks, reason);
+    if (m_LocalP2pMode == P2pRole::Client && result == ERROR_SUCCESS && reason == ERROR_NO_MATCH && IsProfileOpen())
+        reason = L2_REASON_CODE_SUCCESS;
+    return result;
+}
+
+} // namespace tavrix

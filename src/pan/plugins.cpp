@@ -1,0 +1,155 @@
+// The authenticator and the peer-to-peer supplicant: their requests, and the frames that they exchange.
+
+#include "pan/pelno_adapter.h"
+
+#include "base/trace.h"
+
+namespace tavrix {
+namespace {
+
+constexpr size_t kEapolHeaderSize = 4;
+
+// The elements follow, and the ranges count from there.
+struct PAN_PLUGIN_WPS_ELEMENTS {
+    uint8_t DriverData[36];
+    PSI_PAN_RANGE Beacon;
+    PSI_PAN_RANGE ProbeResponse;
+};
+static_assert(sizeof(PAN_PLUGIN_WPS_ELEMENTS) == 52);
+
+std::optional<ByteSpan> ElementsIn(ByteSpan data, const PSI_PAN_RANGE& range)
+{
+    return range.Length == 0 ? ByteSpan() : Slice(data, range.Offset, range.Length);
+}
+
+} // namespace
+
+bool CPelnoAdapter::SetPanPlugins()
+{
+    TRACE_INFO("CPelnoAdapter::SetPanPlugins - Getting eKmmdlWpaAp...\r\n");
+    m_Authenticator = PluginHost().KMMDL_GetPlugin(*this, KmmdlPluginId::eKmmdlWpaAp);
+    if (!m_Authenticator)
+        TRACE_FAILURE("CPelnoAdapter::SetPanPlugins - KMMDL_GetPlugin failed\r\n");
+
+    TRACE_INFO("CPelnoAdapter::SetPanPlugins - Getting eKmmdlP2PDot1x...\r\n");
+    m_P2pSupplicant = PluginHost().KMMDL_GetPlugin(*this, KmmdlPluginId::eKmmdlP2PDot1x);
+    if (!m_P2pSupplicant)
+        TRACE_FAILURE("CPelnoAdapter::SetPanPlugins(2) - KMMDL_GetPlugin failed\r\n");
+    return m_Authenticator && m_P2pSupplicant;
+}
+
+void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* operation, const char* name)
+{
+    if (PluginHost().SetActivePlugin(*this, id))
+        TRACE_INFO("CPelnoAdapter::%s - Activating %s", operation, name);
+    else
+        TRACE_FAILURE("CPelnoAdapter::%s - NOT activating %s\r\n", operation, name);
+}
+
+void CPelnoAdapter::StopPanPlugins()
+{
+    for (const PluginRef<>& reference : {m_Authenticator, m_P2pSupplicant}) {
+        if (const auto plugin = reference.Lock())
+            plugin->Stop();
+    }
+}
+
+HRESULT CPelnoAdapter::KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
+                                    uint32_t& outputLength)
+{
+    const auto traceName = [](const char* name) { TRACE_INFO("CPelnoAdapter::KmmdlRequest- %s...\r\n", name); };
+    uint32_t count = 0;
+    DWORD error = ERROR_SUCCESS;
+
+    traceName("entered");
+    switch (code) {
+    case KmmdlRequestCode::eKmmdlGetConnectedDevices:
+        traceName("eKmmdlGetConnectedDevices");
+        error = GetConnectedDevices(output, outputLength);
+        break;
+    case KmmdlRequestCode::eKmmdlUpdateWPSIEs:
+        traceName("eKmmdlUpdateWPSIEs");
+        error = UpdateWpsElementsForPlugin(input);
+        break;
+    case KmmdlRequestCode::eKmmdlSetPanCipherPairwiseKey:
+        traceName("eKmmdlSetPanCipherPairwiseKey");
+        error = SetForPlugin(Oid::PanPairwiseKey, input, count);
+        break;
+    case KmmdlRequestCode::eKmmdlSetPanCipherGroupKey:
+        traceName("eKmmdlSetPanCipherGroupKey");
+        error = SetForPlugin(Oid::PanGroupKey, input, count);
+        break;
+    case KmmdlRequestCode::eKmmdlPanDeauthDevice:
+        traceName("eKmmdlPanDeauthDevice");
+        error = SetForPlugin(Oid::PanDeauthDevice, input, count);
+        break;
+    case KmmdlRequestCode::eKmmdlPanInterface:
+        traceName("eKmmdlPanInterface");
+        error = QueryOidAutoSize(KmmdlOidRequest::Query, ToNumber(Oid::PanInterface), output, 0,
+                                 static_cast<uint32_t>(output.size()), outputLength);
+        break;
+    default:
+        traceName("CPelnoAdapter");
+        return CBasicAdapter::KmmdlRequest(code, input, output, outputLength);
+    }
+    return HRESULT_FROM_WIN32(error);
+}
+
+// The plug-in gets the driver's own list.
+DWORD CPelnoAdapter::GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength)
+{
+    TRACE_INFO("CPelnoAdapter::GetConnectedDevices entered...");
+    const DWORD error = QueryOidAutoSize(KmmdlOidRequest::Query, ToNumber(Oid::PanDeviceList), output, 0,
+                                         static_cast<uint32_t>(output.size()), outputLength);
+    if (error != ERROR_SUCCESS)
+        TRACE_FAILURE("CPelnoAdapter::GetConnectedDevices - SendOid(2) failed (%lu).\r\n", error);
+    return error;
+}
+
+DWORD CPelnoAdapter::UpdateWpsElementsForPlugin(ByteSpan input)
+{
+    const auto head = ReadPadded<PAN_PLUGIN_WPS_ELEMENTS>(input);
+    const auto beacon = ElementsIn(Clip(input, sizeof(head)), head.Beacon);
+    const auto probeResponse = ElementsIn(Clip(input, sizeof(head)), head.ProbeResponse);
+    if (input.size() < sizeof(head) || !beacon || !probeResponse)
+        return ERROR_INVALID_PARAMETER;
+
+    uint32_t count = 0;
+    SetForPlugin(Oid::PanWpsElements, input, count);
+    return ToNumber(ReplaceWpsElements(*beacon, *probeResponse));
+}
+
+DWORD CPelnoAdapter::ReceiveSecurityPacket(ByteSpan frame)
+{
+    const auto type = EapolTypeOf(frame);
+    if (!type || frame.size() > kMaxFrameSize - sizeof(MacAddress))
+        return ERROR_INVALID_PARAMETER;
+    if (*type != EapolType::EapPacket && *type != EapolType::Start && *type != EapolType::Key) {
+        TRACE_INFO("Ignored Unknown 802.1X Packet (type = %d)", ToNumber(*type));
+        return ERROR_SUCCESS;
+    }
+
+    CAutoLock lock(m_csReceive);
+    TRACE_INFO("ReceiveSecurityPacket:  Sending EAP package to Pan Plugins***********");
+    const HRESULT result =
+        PluginHost().PostReceivedFrame(*this, ByteWriter().Write(m_Record.mac).WriteBytes(frame).Written());
+    if (result != S_OK)
+        TRACE_FAILURE("NelwaSvc: Error processing received .1X packet (0x%X)", static_cast<unsigned>(result));
+    return result;
+}
+
+DWORD CPelnoAdapter::SendDot1xSecurityPacket(ByteSpan addressedFrame)
+{
+    const ByteSpan body = Clip(addressedFrame, sizeof(MacAddress));
+    if (body.size() < kFrameHeaderSize + kEapolHeaderSize || body.size() > kMaxFrameSize)
+        return ERROR_INVALID_PARAMETER;
+
+    SecretBytes frame = ToSecretBytes(body);
+    CopyBytes(frame, addressedFrame.first(sizeof(MacAddress)));
+    // An EAPOL-Start has no code, and an EAP result no type.
+    TRACE_INFO("NelwaSvc: Packet Code: %d, Packet Type: %d", ReadPadded<uint8_t>(frame, kEapCodeOffset),
+               ReadPadded<uint8_t>(frame, kEapTypeOffset));
+    return CBasicAdapter::SendDot1xSecurityPacket(frame);
+}
+
+} // namespace tavrix
