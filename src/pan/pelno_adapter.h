@@ -176,6 +176,7 @@ private:
     Reply ActivateP2pRequest(const Request&);
     Reply GetP2pDiscoveryList(const Request&);
     Reply BuildDiscoveryList();
+    void AddOwnClientsToDiscoveryList();
 
     // Group formation (p2p/group_formation.cpp)
     Reply SetP2pConnectAction(const Request& request);

@@ -31,6 +31,22 @@ bool PublishIfNamed(const MacAddress& adapter, const MacAddress& device, ByteSpa
     return true;
 }
 
+PAN_P2P_DEVICE_RECORD RecordOf(const PAN_CONNECTED_DEVICE_ENTRY& client)
+{
+    PAN_P2P_DEVICE_RECORD record{};
+    record.DeviceAddress = client.DeviceAddress;
+    record.InterfaceAddress = client.InterfaceAddress;
+    record.Role = P2pRole(ToNumber(client.Information));
+    record.Category = client.Category;
+    record.SubCategory = client.SubCategory;
+    CopyText(record.DeviceName, TextOf(client.DeviceName));
+    record.ConfigMethods = client.ConfigMethods;
+    record.SecondaryTypes = client.SecondaryTypes;
+    record.Connected = true;
+    record.DriverWord = client.WordA;
+    return record;
+}
+
 } // namespace
 
 Reply CPelnoAdapter::ActivateP2pRequest(const Request&)
@@ -66,11 +82,34 @@ Reply CPelnoAdapter::BuildDiscoveryList()
         m_DiscoveryList.AddDiscoveredDevices(discovered, m_FrameCache, std::bind_front(PublishIfNamed, m_Record.mac));
     if (outcome == DiscoveryList::Outcome::DeviceWithoutP2p)
         return Reply::Failure(Status::DriverDataOutOfRange);
+    AddOwnClientsToDiscoveryList();
 
     Reply reply = Reply::Success(m_DiscoveryList.NextPiece());
     if (outcome == DiscoveryList::Outcome::DeviceWithoutWps)
         return std::move(reply).WithFlag(0).WithStatus(Status::DriverDataOutOfRange);
     return reply;
+}
+
+void CPelnoAdapter::AddOwnClientsToDiscoveryList()
+{
+    Bytes driverList;
+    if (const Status status = OidQueryDeviceList(driverList); status != Status::Success) {
+        TRACE_FAILURE("CPelnoAdapter::GetP2pDiscoveryList - OidQueryDeviceList failed with %lu\r\n", ULong(status));
+        return;
+    }
+    if (m_LocalP2pMode != P2pRole::GroupOwner)
+        return;
+    const auto clients = GetConnectedDeviceList(driverList);
+    if (!clients) {
+        TRACE_SEVERE("CPelnoAdapter::GetP2pDiscoveryList - GetConnectedDeviceList failed\r\n");
+        return;
+    }
+    for (const PAN_CONNECTED_DEVICE_ENTRY& client : clients->Used()) {
+        PAN_P2P_DEVICE_RECORD record = RecordOf(client);
+        record.GroupOwnerAddress = m_Record.mac;
+        CopyText(record.GroupSsid, m_GroupSsid);
+        m_DiscoveryList.Add(record);
+    }
 }
 
 } // namespace tavrix

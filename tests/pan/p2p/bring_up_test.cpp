@@ -104,6 +104,24 @@ TEST_F(BringUp, StopsAtTheFirstStepThatFails)
     }
 }
 
+TEST_F(BringUp, LinkDownReturnsToDeviceModeUnlessTheGroupHadNoTimeout)
+{
+    const auto linkDown = [&] {
+        driver.requests.Clear();
+        machine.wlan.Notify(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_disconnected, station.guid, Bytes(600));
+    };
+    Ask(kAddNetwork, NetworkRequest(kGroupOwnerMode, "x", kAddress).PutU32(316, 1));
+    EXPECT_EQ(driver.Stored(kOidNetworkConfig).U8(48), 0);
+    linkDown();
+    EXPECT_THAT(driver.Sets(kOidOpMode), ElementsAre(Bytes::Words({0})));
+
+    linkDown();
+    Bytes config = Bytes(380).PutU32(0, 7).PutText(4, "DIRECT-").PutU16(40, 1).PutU8(48, 255).PutU32(64, 1);
+    EXPECT_THAT(driver.Sets(kOidNetworkConfig), ElementsAre(config.PutU8(324, 1).Put(336, station.mac)));
+    EXPECT_EQ(driver.Sets(kOidActivateDevice).size(), 1u);
+    EXPECT_EQ(Ask(kGetOwnRecord).data.U32(20), kDeviceMode);
+}
+
 TEST_F(BringUpWithPlugin, CountsAndLengthsThatDoNotFitAreRefused)
 {
     const Bytes network = NetworkRequest(kGroupOwnerMode, std::string(32, 's'), kAddress).PutU32(40, 32);

@@ -1,3 +1,4 @@
+#include "sim/pan_clients.h"
 #include "tests/pan/p2p/p2p_fixture.h"
 
 namespace sim::p2p {
@@ -5,7 +6,6 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr uint32_t kOidConnectedDevices = 0xFF100200;
 constexpr uint32_t kDriverDataOutOfRange = 285536;
 constexpr size_t kRecordSize = 340;
 
@@ -40,9 +40,10 @@ protected:
     // The phone, as the driver lists a connected client with its association request.
     void ConnectPhone(const Mac& interfaceAddress)
     {
-        const Bytes frame = Bytes(28).Add(Element(kP2pType, Attribute(kDeviceInfo, DeviceInfoBody(kPhone))));
-        const Bytes entry = Bytes(interfaceAddress).PutU32(24, 42).PutU32(32, frame.size()).Add(frame);
-        driver.Store(kOidConnectedDevices, Bytes::Words({1}).Add(entry));
+        const Bytes request =
+            pan::AssociationRequest(Element(kP2pType, Attribute(kDeviceInfo, DeviceInfoBody(kPhone))));
+        driver.Store(pan::kOidDeviceList,
+                     pan::DeviceList({{.address = interfaceAddress, .associationRequest = request, .wordA = 42}}));
     }
 };
 
@@ -73,6 +74,22 @@ TEST_F(Discovery, CrowdFillsSixtyThreeRecordsAndLeavesNoRoomForOwnClients)
         EXPECT_EQ(records[i].Text(62), std::to_string(i));
 }
 
+TEST_F(Discovery, OwnClientsAreListedOnlyByAGroupOwner)
+{
+    const Mac interfaceAddress = PeerAddress(11);
+    driver.Part<Peers>().Discover({kPhone});
+    ConnectPhone(interfaceAddress);
+    Bytes record = Records().at(0);
+    EXPECT_EQ(record.U32(328), 0u);
+
+    Ask(kAddNetwork, NetworkRequest(kGroupOwnerMode, "DIRECT-desk", station.mac));
+    record.Put(6, interfaceAddress).Put(12, station.mac).PutU32(20, 3).PutText(24, "DIRECT-desk");
+    EXPECT_THAT(Records(), ElementsAre(record.PutU32(328, 1).PutU32(332, 42)));
+
+    driver.FailWithStatus(pan::kOidDeviceList);
+    EXPECT_EQ(Records().at(0).U32(328), 0u);
+}
+
 TEST_F(Discovery, ReportedProbeResponseNamesADeviceAsFarAsItWasReceived)
 {
     driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone.address, Beacon({}))}));
@@ -101,6 +118,24 @@ TEST_F(Discovery, FailuresAreReportedWithTheListOnlyWhenItIsWhole)
     EXPECT_EQ(outcome(Element(kP2pType, Attribute(kCapability, {0, 0}))), std::tuple(kDriverDataOutOfRange, 0u, 359u));
     driver.FailWithStatus(kOidDiscoveredDevices);
     EXPECT_EQ(outcome({}), std::tuple(kDriverRejected, 0u, 0u));
+}
+
+TEST_F(Discovery, PeersThatNameThisAdapterArePublished)
+{
+    const auto naming = [](const Mac& adapter) {
+        return Element(kWpsType, WpsAttribute(kDeviceName, Bytes::FromText("Phone")).Add(NamingAttribute(adapter)));
+    };
+    const Bytes record = Bytes(64).PutText(0, "Phone").Put(32, kPhone.address).Put(38, Bytes{5, 6, 1, 2});
+
+    const Bytes frame = ProbeResponse(kPhone).Add(naming(station.mac)).Add(naming(station.mac));
+    driver.Store(kOidDiscoveredDevices,
+                 DiscoveryItems({DiscoveryItem(kPhone.address, frame),
+                                 DiscoveryItem(kCamera.address, ProbeResponse(kCamera).Add(naming(physical.mac)))}));
+    Records();
+    EXPECT_THAT(TakeEvents(1379), ElementsAre(Bytes(record).PutU32(44, 135).PutU32(48, 1)));
+
+    driver.Indicate(kEventProbeRequest, ProbeEvent(kPhone.address, naming(station.mac)));
+    EXPECT_THAT(TakeEvents(1369), ElementsAre(Bytes(record).Put(42, Bytes{3, 4})));
 }
 
 } // namespace
