@@ -19,12 +19,9 @@ HRESULT HandOut(const std::optional<T>& record, MutableByteSpan output, uint32_t
 
 HRESULT CBasicAdapter::SendEventMsgToKmmdl(const char* name, ByteSpan data)
 {
-    HRESULT result = E_OUTOFMEMORY;
-    try {
-        result = PluginHost().PostEvent(*this, name, data);
-    } catch (const std::bad_alloc&) {
+    const HRESULT result = PluginHost().PostEvent(*this, name, data);
+    if (result == E_OUTOFMEMORY)
         TRACE_FAILURE("Q17EvMon: SendEventMsgToKmmdl() - Unable to allocate memory for event [%s]\n", name);
-    }
     if (result == E_INVALIDARG)
         TRACE_FAILURE("Q17EvMon: SendEventMsgToKmmdl() - Unable to get Message ID from Kmmdl [%s]\n", name);
     return result;

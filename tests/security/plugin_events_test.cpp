@@ -220,5 +220,42 @@ TEST_F(PluginEvents, RecordsAreWipedAndFreedOnEveryPath)
     EXPECT_EQ(g_Unwiped, 0);
 }
 
+TEST_F(PluginEvents, EventWithoutDataArrivesButAFrameWithoutBytesDoesNot)
+{
+    Plugin& plugin = Install(16);
+    StartWithAdapter();
+    plugin.SetActive(mac);
+    host.PostReceivedFrame(*adapter, {});
+    host.PostEvent(*other, kMessageLinkUp);
+    host.PostEvent(*other, kMessageLinkDown);
+    Settle(plugin);
+
+    EXPECT_THAT(plugin.Calls(Plugin::kOnEvent), SizeIs(1));
+    for (const char* text : {"pPacket is NULL!", "Unable to get adapter context.", "No Adapter Context"})
+        EXPECT_THAT(machine.traces.Find(text), SizeIs(1)) << text;
+}
+
+TEST(StoreBuffer, KeepsItsContentWhenAskedAndLeavesNoneBehind)
+{
+    g_Wiped = g_Unwiped = 0;
+    {
+        CBuffer buffer(kWatchedSize);
+        buffer[1] = 0xA5;
+        buffer.Reset(buffer.Get());
+        buffer.Reallocate(3);
+        EXPECT_EQ(ToHex(buffer.Get()), "00A500");
+        EXPECT_THROW(buffer[3], std::runtime_error);
+        buffer.Reallocate(0);
+        EXPECT_FALSE(buffer.Release());
+        EXPECT_THROW(buffer[0], std::runtime_error);
+
+        buffer.Resize(kWatchedSize);
+        EXPECT_TRUE(IsAllZero(buffer.Get()));
+        buffer[kWatchedSize - 1] = 0xA5;
+    }
+    EXPECT_EQ(g_Wiped, 2);
+    EXPECT_EQ(g_Unwiped, 0);
+}
+
 } // namespace
 } // namespace tavrix

@@ -1,4 +1,3 @@
-#include "security/plugins/plugin_library.h"
 #include "tests/security/plugin_host_fixture.h"
 
 namespace tavrix {
@@ -88,7 +87,7 @@ TEST_F(PluginLoading, BaseFolderIsNeverTheCurrentFolderOrADrivesRoot)
     };
     for (const auto& [setting, folder] : cases) {
         sim::kProductKey.SetText("QuarvoBinDir", setting);
-        EXPECT_EQ(GetPluginBaseDir(), folder) << setting;
+        EXPECT_EQ(Kmmdl::GetPluginBaseDir(), folder) << setting;
     }
     sim::kProductKey.Delete();
     EXPECT_EQ(host.KMMDL_Initialize(), S_OK);
@@ -152,6 +151,9 @@ TEST_F(PluginContexts, EveryPairOfAdapterAndPluginHasItsOwn)
         for (const auto& target : {adapter, other}) {
             host.KMMDL_GetPlugin(*target, KmmdlPluginId{id}).Lock()->Stop();
             EXPECT_EQ(plugin->calls.All().back().adapter, target->record.mac);
+            const auto* context = static_cast<_KMMDL_ADAPTER_CONTEXT*>(plugin->Context(target->record.mac));
+            EXPECT_EQ(host.KMMDL_GetPlugin(context, KmmdlPluginId{id}).Lock(),
+                      host.KMMDL_GetPlugin(*target, KmmdlPluginId{id}).Lock());
         }
         EXPECT_THAT(plugin->Calls(Plugin::kStop), SizeIs(2));
     }

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <openssl/rc4.h>
 
+#include "base/lookup.h"
 #include "base/text.h"
 #include "base/trace.h"
 #include "security/ciphers/hex_text.h"
@@ -22,6 +23,13 @@ constexpr size_t kMaxInputSize = INT32_MAX - 2 * kBlockSize; // The library coun
 using Block = std::array<uint8_t, kBlockSize>;
 using FullDigest = std::array<uint8_t, EVP_MAX_MD_SIZE>;
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+constexpr Mapping<CipherId, CipherParameters> kCiphers[] = {
+    {CipherId::Aes128, {.keyBits = 128, .isBlockCipher = true, .usesIv = true}},
+    {CipherId::Aes192, {.keyBits = 192, .isBlockCipher = true, .usesIv = true}},
+    {CipherId::Rc4_40, {.keyBits = 40, .isBlockCipher = false, .usesIv = false}},
+    {CipherId::Rc4_128, {.keyBits = 128, .isBlockCipher = false, .usesIv = false}},
+};
 
 enum class Direction { Decrypt = 0, Encrypt = 1 };
 
@@ -166,18 +174,7 @@ std::optional<SecretBytes> RunPadded(ByteSpan key, ByteSpan iv, ByteSpan input, 
 
 std::optional<CipherParameters> CSSLEncrypter::GetAlgorithmParameters(CipherId cipher)
 {
-    switch (cipher) {
-    case CipherId::Aes128:
-        return CipherParameters{128, true, true};
-    case CipherId::Aes192:
-        return CipherParameters{192, true, true};
-    case CipherId::Rc4_40:
-        return CipherParameters{40, false, false};
-    case CipherId::Rc4_128:
-        return CipherParameters{128, false, false};
-    default:
-        return std::nullopt;
-    }
+    return Lookup(kCiphers, cipher);
 }
 
 std::optional<SecretBytes> CSSLEncrypter::EncryptMem2Mem(CipherId cipher, ByteSpan key, ByteSpan input,

@@ -59,6 +59,8 @@ public:
                                                      MutableByteSpan iv = {});
     static std::optional<SecretBytes> DecryptMem2Mem(CipherId cipher, ByteSpan key, ByteSpan input,
                                                      MutableByteSpan iv = {});
+    // Wipes and frees a result at once; otherwise that happens when it goes out of scope.
+    static void ReleaseBuffer(SecretBytes& result) { result = SecretBytes(); }
 
     // Each fills the output with as much of the digest as fits and returns that length, or 0 on failure.
     static size_t ComputeHash(HashType type, ByteSpan data, MutableByteSpan digest);

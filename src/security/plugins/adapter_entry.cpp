@@ -133,10 +133,17 @@ void AdapterEntry::SetLinkUp(bool up)
     m_Context.LinkUp = up;
 }
 
-std::shared_ptr<CKmmdlPluginIf> BeginPluginCall(const PluginAddress& address)
+PluginKey GenerateKeyIndex(const std::shared_ptr<AdapterEntry>& adapter, KmmdlPluginId id)
 {
-    const auto entry = address.adapter.lock();
-    return entry ? entry->CallPlugin(address.id) : nullptr;
+    if (!adapter)
+        TRACE_FAILURE("GenerateKeyIndex- BIG PROBLEM! pAdapterIndex is NULL. Unable to generate key index\n");
+    return {adapter, id};
+}
+
+std::shared_ptr<CKmmdlPluginIf> BeginPluginCall(const PluginKey& key)
+{
+    const auto entry = key.adapter.lock();
+    return entry ? entry->CallPlugin(key.id) : nullptr;
 }
 
 } // namespace tavrix

@@ -40,6 +40,7 @@ public:
 
     // A call counts as in progress while its pointer is held. Null when the callee is missing or going away.
     std::shared_ptr<CKmmdlPluginIf> CallPlugin(KmmdlPluginId id);
+    std::shared_ptr<CKmmdlPluginIf> CallActivePlugin() { return CallPlugin(ActivePlugin()); }
     std::shared_ptr<PluginAdapter> CallAdapter();
 
     std::vector<KmmdlPluginId> PluginIds() const;

@@ -10,7 +10,11 @@ std::string PluginDataStore::KeyOf(uint32_t id, const char* key1, const char* ke
 HRESULT PluginDataStore::Store(const std::string& key, ByteSpan data)
 {
     CAutoLock lock(m_Lock);
-    return m_Entries.try_emplace(key, data.begin(), data.end()).second ? S_OK : E_FAIL;
+    const auto [entry, added] = m_Entries.try_emplace(key, static_cast<uint32_t>(data.size()));
+    if (!added)
+        return E_FAIL;
+    CopyBytes(entry->second.Get(), data);
+    return S_OK;
 }
 
 HRESULT PluginDataStore::Remove(const std::string& key)
@@ -25,10 +29,10 @@ HRESULT PluginDataStore::Retrieve(const std::string& key, MutableByteSpan buffer
     const auto entry = m_Entries.find(key);
     if (entry == m_Entries.end())
         return E_FAIL;
-    size = static_cast<uint32_t>(entry->second.size());
+    size = entry->second.GetSize();
     if (!buffer.data() || buffer.size() < size)
         return E_FAIL;
-    CopyBytes(buffer, entry->second);
+    CopyBytes(buffer, entry->second.Get());
     return S_OK;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/lock.h"
-#include "base/wipe.h"
+#include "security/plugins/buffer.h"
 
 namespace tavrix {
 
@@ -23,7 +23,7 @@ public:
 
 private:
     CQ17CriticalSection m_Lock;
-    std::map<std::string, SecretBytes> m_Entries;
+    std::map<std::string, CBuffer> m_Entries;
 };
 
 } // namespace tavrix

@@ -57,7 +57,7 @@ void PendingPacket::Offer(const AdapterEntry& adapter, SecretBytes frame)
 {
     CAutoLock lock(m_Lock);
     m_Adapter = &adapter;
-    m_Frame = std::move(frame);
+    m_pPendingPacket = std::move(frame);
     m_hRxEvent.Reset();
 }
 
@@ -66,7 +66,7 @@ bool PendingPacket::Withdraw(DWORD timeoutMs)
     const bool fetched = m_hRxEvent.Wait(timeoutMs);
     CAutoLock lock(m_Lock);
     m_Adapter = nullptr;
-    m_Frame = SecretBytes();
+    m_pPendingPacket = SecretBytes();
     return fetched;
 }
 
@@ -77,11 +77,11 @@ HRESULT PendingPacket::Fetch(const AdapterEntry& adapter, MutableByteSpan buffer
         TRACE_FAILURE("KMMDL:RxPacket- m_pPendingPacket && m_hRxEvent is false!\r\n");
         return E_FAIL;
     }
-    if (m_Frame.size() > buffer.size()) {
+    if (m_pPendingPacket.size() > buffer.size()) {
         TRACE_FAILURE("m_pPendingPacket->dwPacketSize <= *pLen is false!\r\n");
         return E_FAIL;
     }
-    length = CopyBytes(buffer, m_Frame);
+    length = CopyBytes(buffer, m_pPendingPacket);
     m_hRxEvent.Set();
     return S_OK;
 }

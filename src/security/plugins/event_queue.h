@@ -62,7 +62,7 @@ public:
 private:
     CQ17CriticalSection m_Lock;
     const AdapterEntry* m_Adapter = nullptr;
-    SecretBytes m_Frame;
+    SecretBytes m_pPendingPacket;
     Event m_hRxEvent{ResetMode::Auto};
 };
 

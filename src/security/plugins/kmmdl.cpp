@@ -182,9 +182,14 @@ HRESULT Kmmdl::KMMDL_RemoveAdapter(const PluginAdapter& adapter)
         return E_INVALIDARG;
     }
     entry->Retire();
+    RemoveAdapter(entry);
+    return S_OK;
+}
+
+void Kmmdl::RemoveAdapter(const std::shared_ptr<AdapterEntry>& entry)
+{
     CAutoLock lock(m_Lock);
     std::erase(m_Adapters, entry);
-    return S_OK;
 }
 
 std::vector<std::shared_ptr<AdapterEntry>> Kmmdl::Adapters() const
@@ -207,12 +212,11 @@ std::shared_ptr<AdapterEntry> Kmmdl::GetAdapterEntry(const _KMMDL_ADAPTER_CONTEX
     return found != m_Adapters.end() ? *found : nullptr;
 }
 
-PluginAddress Kmmdl::FindPlugin(const PluginAdapter& adapter, KmmdlPluginId id) const
+PluginKey Kmmdl::FindPlugin(const std::shared_ptr<AdapterEntry>& entry, KmmdlPluginId id)
 {
-    const auto entry = GetAdapterEntry(adapter);
     if (!entry)
         TRACE_FAILURE("KMMDL_GetPlugin- One or more parameters are invalid\n");
-    return entry && CallPlugin(*entry, id) ? PluginAddress{entry, id} : PluginAddress();
+    return entry && CallPlugin(*entry, id) ? GenerateKeyIndex(entry, id) : PluginKey();
 }
 
 HRESULT Kmmdl::ActivatePlugin(const PluginAdapter& adapter, KmmdlPluginId id, ByteSpan startData)

@@ -12,6 +12,7 @@
 #include "base/trace.h"
 #include "platform/console_user.h"
 #include "security/plugins/data_store.h"
+#include "security/plugins/event_handlers.h"
 #include "security/plugins/event_names.h"
 #include "security/plugins/event_queue.h"
 #include "security/plugins/kmmdl_plugin.h"
@@ -26,6 +27,12 @@ struct HostRun;
 class Kmmdl final : public CKmmdlIf {
 public:
     Kmmdl();
+    // Declared here and not in the interface, so that it comes behind the plug-ins' slots with any compiler.
+    virtual ~Kmmdl() = default;
+
+    // The product's binary folder, or the module's own when that setting is unfit. Without a closing backslash; empty
+    // when neither will do.
+    static std::string GetPluginBaseDir();
 
     // Loads the plug-ins on the host's thread and waits for that. After E_FAIL, call Shutdown.
     HRESULT KMMDL_Initialize();
@@ -41,7 +48,13 @@ public:
     template <typename Interface = CKmmdlPluginIf>
     PluginRef<Interface> KMMDL_GetPlugin(const PluginAdapter& adapter, KmmdlPluginId id) const
     {
-        return PluginRef<Interface>(FindPlugin(adapter, id));
+        return PluginRef<Interface>(FindPlugin(GetAdapterEntry(adapter), id));
+    }
+
+    template <typename Interface = CKmmdlPluginIf>
+    PluginRef<Interface> KMMDL_GetPlugin(const _KMMDL_ADAPTER_CONTEXT* context, KmmdlPluginId id) const
+    {
+        return PluginRef<Interface>(FindPlugin(GetAdapterEntry(context), id));
     }
 
     // Stops the adapter's active plug-in, makes this one active and starts it.
@@ -51,7 +64,7 @@ public:
     bool SetActivePlugin(const PluginAdapter& adapter, KmmdlPluginId id, bool on = true);
 
     // Queues a copy of the data for every plug-in of the adapter. E_INVALIDARG for a name that is none of
-    // event_names.h; an event that finds no host or no adapter is dropped without an error.
+    // event_names.h, or E_OUTOFMEMORY; an event that finds no host or no adapter is dropped without an error.
     HRESULT PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data = {});
     // Queues a copy of a received frame, exactly as the active plug-in is to fetch it.
     HRESULT PostReceivedFrame(const PluginAdapter& adapter, ByteSpan frame);
@@ -75,11 +88,8 @@ public:
     HRESULT IsValidAdapterContext(_KMMDL_ADAPTER_CONTEXT* context, const void* caller) override;
 
 private:
-    struct EventMessage {
-        const char* name;
-        KmmdlEvent event;
-        UINT id;
-    };
+    friend KmmdlEvtLinkUsrIf;
+    friend KmmdlEvtMsgReceivePacket;
 
     void Run(HostRun& run, const CNelwaThread::Control& control);
     std::shared_ptr<HostRun> CurrentRun() const;
@@ -87,23 +97,24 @@ private:
     std::vector<std::shared_ptr<AdapterEntry>> Adapters() const;
     std::shared_ptr<AdapterEntry> InsertAdapter(const std::shared_ptr<PluginAdapter>& adapter,
                                                 const std::shared_ptr<HostRun>& run);
+    void RemoveAdapter(const std::shared_ptr<AdapterEntry>& entry);
     std::shared_ptr<AdapterEntry> GetAdapterEntry(const PluginAdapter& adapter) const;
     // A plug-in's pointer is only compared, never read.
     std::shared_ptr<AdapterEntry> GetAdapterEntry(const _KMMDL_ADAPTER_CONTEXT* context) const;
     std::shared_ptr<PluginAdapter> CallAdapter(const _KMMDL_ADAPTER_CONTEXT* context) const;
-    PluginAddress FindPlugin(const PluginAdapter& adapter, KmmdlPluginId id) const;
+    static PluginKey FindPlugin(const std::shared_ptr<AdapterEntry>& entry, KmmdlPluginId id);
 
     void InitKmmdlEventMessages();
     HRESULT PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame);
-    const EventMessage* FindKmmdlEventMessage(UINT message) const;
+    const KmmdlEvtMsgIf* FindKmmdlEventMessage(UINT message) const;
     void DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record);
-    void CompleteUserInterface(const CKmmdlPluginIf* originator);
-    void DeliverPacket(AdapterEntry& entry, SecretBytes frame);
-    void SavePendingPacket(AdapterEntry& entry, SecretBytes frame);
+    // Null unless the pointer is some plug-in's interface for some adapter.
+    std::shared_ptr<CKmmdlPluginIf> CallOriginator(const CKmmdlPluginIf* originator) const;
+    HRESULT SavePendingPacket(AdapterEntry& entry, SecretBytes frame);
 
     const CTraceSwitch m_TraceSwitch;
     const UINT m_TerminateMessage;
-    std::vector<EventMessage> m_EventMessages;
+    std::vector<std::unique_ptr<KmmdlEvtMsgIf>> m_EventMessages;
     CWtsApi m_WtsApi;
     PluginDataStore m_DataStore;
 

@@ -4,17 +4,26 @@
 namespace tavrix {
 namespace {
 
-constexpr DWORD kPacketFetchTimeoutMs = 150;
 constexpr size_t kDumpLineSize = 16;
 
-constexpr std::pair<const char*, KmmdlEvent> kEvents[] = {
-    {kMessageUserInterface, KmmdlEvent::UserInterface},
-    {kMessageLinkUp, KmmdlEvent::LinkUp},
+template <typename Handler>
+std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event)
+{
+    return std::make_unique<Handler>(name, event);
+}
+
+constexpr struct {
+    const char* name;
+    KmmdlEvent event;
+    decltype(&Make<KmmdlEvtMsgIf>) make = Make<KmmdlEvtMsgIf>;
+} kEvents[] = {
+    {kMessageUserInterface, KmmdlEvent::UserInterface, Make<KmmdlEvtLinkUsrIf>},
+    {kMessageLinkUp, KmmdlEvent::LinkUp, Make<KmmdlEvtMsgLinkUP>},
     {kMessageLinkDown, KmmdlEvent::LinkDown},
     {kMessageProfileFailure, KmmdlEvent::ProfileFailure},
     {kMessageMicFailure, KmmdlEvent::MicFailure},
     {kMessageStartDhcpServer, KmmdlEvent::StartDhcpServer},
-    {kMessagePacketReceived, KmmdlEvent::PacketReceived},
+    {kMessagePacketReceived, KmmdlEvent::PacketReceived, Make<KmmdlEvtMsgReceivePacket>},
     {kMessagePmkidCandidates, KmmdlEvent::PmkidCandidates},
     {kMessageOneXAuthenticated, KmmdlEvent::OneXAuthenticated},
     {kMessageNicNotification, KmmdlEvent::NicNotification},
@@ -22,44 +31,26 @@ constexpr std::pair<const char*, KmmdlEvent> kEvents[] = {
     {kMessagePanClientJoined, KmmdlEvent::PanClientJoined},
 };
 
-void FwdEventToPlugin(AdapterEntry& entry, KmmdlEvent event, ByteSpan data)
-{
-    if (event == KmmdlEvent::LinkUp || event == KmmdlEvent::LinkDown)
-        entry.SetLinkUp(event == KmmdlEvent::LinkUp);
-    for (const KmmdlPluginId id : entry.PluginIds()) {
-        if (const auto plugin = entry.CallPlugin(id))
-            plugin->OnEvent(event, data.empty() ? nullptr : data.data(), static_cast<uint32_t>(data.size()));
-    }
-}
-
-void TraceMissingAdapter(KmmdlEvent event)
-{
-    if (event == KmmdlEvent::LinkUp)
-        TRACE_FAILURE("KmmdlEvtMsgLinkUP- Unable to get adapter context.");
-    else if (event != KmmdlEvent::PacketReceived)
-        TRACE_FAILURE("EvtMsgHdlr - No Adapter Context\n");
-}
-
 } // namespace
 
 void Kmmdl::InitKmmdlEventMessages()
 {
-    for (const auto& [name, event] : kEvents) {
-        if (const UINT id = RegisterWindowMessageA(name))
-            m_EventMessages.push_back({name, event, id});
+    for (const auto& [name, event, make] : kEvents) {
+        if (auto handler = make(name, event); handler->MessageId() != 0)
+            m_EventMessages.push_back(std::move(handler));
     }
 }
 
 std::optional<UINT> Kmmdl::GetKmmdlMessageIdByName(std::string_view name) const
 {
-    const auto found = std::ranges::find(m_EventMessages, name, &EventMessage::name);
-    return found != m_EventMessages.end() ? std::optional(found->id) : std::nullopt;
+    const auto found = std::ranges::find(m_EventMessages, name, &KmmdlEvtMsgIf::Name);
+    return found != m_EventMessages.end() ? std::optional((*found)->MessageId()) : std::nullopt;
 }
 
-const Kmmdl::EventMessage* Kmmdl::FindKmmdlEventMessage(UINT message) const
+const KmmdlEvtMsgIf* Kmmdl::FindKmmdlEventMessage(UINT message) const
 {
-    const auto found = std::ranges::find(m_EventMessages, message, &EventMessage::id);
-    return found != m_EventMessages.end() ? &*found : nullptr;
+    const auto found = std::ranges::find(m_EventMessages, message, &KmmdlEvtMsgIf::MessageId);
+    return found != m_EventMessages.end() ? found->get() : nullptr;
 }
 
 HRESULT Kmmdl::PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data)
@@ -93,56 +84,34 @@ bool Kmmdl::PostKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 
 void Kmmdl::DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 {
-    const KmmdlEvent event = FindKmmdlEventMessage(message)->event;
-    const auto entry = record.adapter.lock();
-    if (event == KmmdlEvent::UserInterface)
-        CompleteUserInterface(record.originator);
-    else if (!entry)
-        TraceMissingAdapter(event);
-    else if (event == KmmdlEvent::PacketReceived)
-        DeliverPacket(*entry, std::move(record.frame));
-    else
-        FwdEventToPlugin(*entry, event, record.data);
+    FindKmmdlEventMessage(message)->Handle(*this, std::move(record));
 }
 
-void Kmmdl::CompleteUserInterface(const CKmmdlPluginIf* originator)
+std::shared_ptr<CKmmdlPluginIf> Kmmdl::CallOriginator(const CKmmdlPluginIf* originator) const
 {
     for (const auto& entry : Adapters()) {
         for (const KmmdlPluginId id : entry->PluginIds()) {
-            if (const auto plugin = entry->CallPlugin(id); plugin && plugin.get() == originator) {
-                TRACE_INFO("WM_CC_MESSAGE- Received a UI completion event for [%p]", static_cast<void*>(plugin.get()));
-                plugin->OnEvent(KmmdlEvent::UserInterface, nullptr, 0);
-                return;
-            }
+            if (auto plugin = entry->CallPlugin(id); plugin && plugin.get() == originator)
+                return plugin;
         }
     }
-    TRACE_FAILURE("WM_CC_MESSAGE- Warning! Originator plugin was not found, ignoring event");
+    return nullptr;
 }
 
-void Kmmdl::DeliverPacket(AdapterEntry& entry, SecretBytes frame)
-{
-    const auto plugin = entry.CallPlugin(entry.ActivePlugin());
-    if (!plugin)
-        return;
-    if (frame.empty()) {
-        TRACE_FAILURE("Kmmdl::SavePendingPacket - pPacket is NULL!\r\n");
-        return;
-    }
-    SavePendingPacket(entry, std::move(frame));
-    plugin->OnEvent(KmmdlEvent::PacketReceived, nullptr, 0);
-    if (!entry.Packet().Withdraw(kPacketFetchTimeoutMs))
-        TRACE_FAILURE("EvtMsgHdlr: Warning! TIMEOUT! Plugin did not receive packet, DROPPING it");
-}
-
-void Kmmdl::SavePendingPacket(AdapterEntry& entry, SecretBytes frame)
+HRESULT Kmmdl::SavePendingPacket(AdapterEntry& entry, SecretBytes frame)
 {
     TRACE_INFO("Kmmdl::SavePendingPacket entered...\r\n");
+    if (frame.empty()) {
+        TRACE_FAILURE("Kmmdl::SavePendingPacket - pPacket is NULL!\r\n");
+        return E_INVALIDARG;
+    }
     TRACE_INFO("Kmmdl::SavePendingPacket - packet size: %lu", static_cast<ULONG>(frame.size()));
     for (unsigned offset = 0; m_TraceSwitch.IsEnabled() && offset < frame.size(); offset += kDumpLineSize) {
         const std::string line = ToHex(Clip(frame, offset, kDumpLineSize), " ");
         TRACE_INFO("[%s] %08X: %s ", m_TraceSwitch.Name().c_str(), offset, line.c_str());
     }
     entry.Packet().Offer(entry, std::move(frame));
+    return S_OK;
 }
 
 } // namespace tavrix

@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "platform/product.h"
 #include "platform/registry_library.h"
+#include "security/plugins/kmmdl.h"
 
 namespace tavrix {
 namespace {
@@ -52,12 +53,12 @@ std::optional<ZDll> LoadVerified(const std::string& path, const char* fileName)
         TRACE_FAILURE("Caught BOOL err: %i", FALSE);
         return std::nullopt;
     }
-    ZDll library(path);
-    if (!library.IsComplete()) {
+    try {
+        return ZDll(path);
+    } catch (const ZDllException&) {
         TRACE_FAILURE("Run- Error loading: [%s]", fileName);
         return std::nullopt;
     }
-    return library;
 }
 
 KmmdlPluginId Identify(const ZDll& library, const char* fileName)
@@ -87,16 +88,15 @@ void Admit(ZDll library, const char* fileName, CKmmdlIf& host, PluginLibraries& 
 
 ZDll::ZDll(const std::string& path) : m_Library(path)
 {
+    if (!m_Library)
+        throw ZDllException{ZDllException::Code::NotLoaded};
     m_Library.Bind(getPluginInfo, "KmmdlGetPluginInfo");
     m_Library.Bind(initialize, "KmmdlInitialize");
     m_Library.Bind(initializeContext, "KmmdlInitializeContext");
     m_Library.Bind(releaseContext, "KmmdlReleaseContext");
     m_Library.Bind(release, "KmmdlRelease");
-}
-
-bool ZDll::IsComplete() const
-{
-    return getPluginInfo && initialize && initializeContext && releaseContext && release;
+    if (!getPluginInfo || !initialize || !initializeContext || !releaseContext || !release)
+        throw ZDllException{ZDllException::Code::ExportMissing};
 }
 
 void ZDll::Pin() const
@@ -159,7 +159,7 @@ PluginLibraries KmmdlLoader::LoadPlugins(const std::string& baseFolder, CKmmdlIf
     return libraries;
 }
 
-std::string GetPluginBaseDir()
+std::string Kmmdl::GetPluginBaseDir()
 {
     const std::string configured = AsBaseFolder(ConfiguredBinDir());
     return configured.empty() ? AsBaseFolder(ThisModuleFolder()) : configured;

@@ -11,12 +11,15 @@
 
 namespace tavrix {
 
-// A loaded plug-in library and its exports.
+struct ZDllException {
+    enum class Code { NotLoaded = -1, ExportMissing = -2 } code;
+};
+
+// A loaded plug-in library and its exports, all five of them: without one, the constructor throws a ZDllException.
 class ZDll {
 public:
     explicit ZDll(const std::string& path);
 
-    bool IsComplete() const;
     // Keeps the library in the process for good.
     void Pin() const;
 
@@ -42,9 +45,5 @@ UniqueHandle VerifyPlugin(const std::string& path, bool checkRevocation);
 PluginLibraries LoadPlugins(const std::string& baseFolder, CKmmdlIf& host);
 
 } // namespace KmmdlLoader
-
-// The product's binary folder, or the module's own when that setting is unfit. Without a closing backslash; empty when
-// neither will do.
-std::string GetPluginBaseDir();
 
 } // namespace tavrix

@@ -14,7 +14,7 @@ struct IHV_BLOB_RECORD {
     uint32_t Version;
     uint32_t HeaderLength; // Counts the trailer too.
     uint32_t DataLength;
-    CipherId Cipher;
+    tavrix::CipherId CipherId;
     ShortDigest Digest; // Of the plain data.
 };
 static_assert(sizeof(IHV_BLOB_RECORD) == 32 && offsetof(IHV_BLOB_RECORD, Digest) == 16);
@@ -28,35 +28,6 @@ constexpr char kConnElement[] = "IHVConn";
 constexpr char kConnDataElement[] = "IHVConnData";
 constexpr char kSecElement[] = "IHVSec";
 constexpr char kSecDataElement[] = "IHVSecData";
-
-struct DecodedBlob {
-    SecretBytes data;
-    ShortDigest digest;
-
-    bool DigestMatches() const
-    {
-        ShortDigest actual;
-        return CSSLEncrypter::ComputeHash(HashType::eHashSha1, data, actual) && actual == digest;
-    }
-};
-
-std::optional<DecodedBlob> DecodeIhvBlob(std::string_view text, const BlobKey& key)
-{
-    const SecretBytes bytes = ReadHexPairs(TextOf(text));
-    ByteReader reader(bytes);
-    const auto record = reader.Read<IHV_BLOB_RECORD>();
-    const auto data = record ? reader.ReadBytes(record->DataLength) : std::nullopt;
-    if (!data)
-        return std::nullopt;
-    if (record->Cipher == CipherId::Plain)
-        return DecodedBlob{ToSecretBytes(*data), record->Digest};
-
-    const Wiped<std::array<uint8_t, kLongestCipherKey>> paddedKey{ByteSpan(key)};
-    auto plain = CSSLEncrypter::DecryptMem2Mem(record->Cipher, *paddedKey, *data);
-    if (!plain)
-        return std::nullopt;
-    return DecodedBlob{std::move(*plain), record->Digest};
-}
 
 SecretText Wrap(std::string_view text, const char* element, const char* attribute = "")
 {
@@ -78,13 +49,42 @@ std::optional<SecretText> Unwrap(std::string_view section, const char* element)
 
 } // namespace
 
+struct CProfileMgrUtil::DecodedBlob {
+    SecretBytes data;
+    ShortDigest digest;
+
+    bool DigestMatches() const
+    {
+        ShortDigest actual;
+        return CSSLEncrypter::ComputeHash(HashType::eHashSha1, data, actual) && actual == digest;
+    }
+};
+
+std::optional<CProfileMgrUtil::DecodedBlob> CProfileMgrUtil::DecodeIhvBlob(std::string_view text, const BlobKey& key)
+{
+    const SecretBytes bytes = ReadHexPairs(TextOf(text));
+    ByteReader reader(bytes);
+    const auto record = reader.Read<IHV_BLOB_RECORD>();
+    const auto data = record ? reader.ReadBytes(record->DataLength) : std::nullopt;
+    if (!data)
+        return std::nullopt;
+    if (record->CipherId == CipherId::Plain)
+        return DecodedBlob{ToSecretBytes(*data), record->Digest};
+
+    const Wiped<std::array<uint8_t, kLongestCipherKey>> paddedKey{ByteSpan(key)};
+    auto plain = CSSLEncrypter::DecryptMem2Mem(record->CipherId, *paddedKey, *data);
+    if (!plain)
+        return std::nullopt;
+    return DecodedBlob{std::move(*plain), record->Digest};
+}
+
 std::optional<SecretText> CProfileMgrUtil::CreateIhvBlob(ByteSpan blob, const BlobKey& key)
 try {
     IHV_BLOB_RECORD record{
         kRecordVersion, sizeof(record) + kTrailerSize, static_cast<uint32_t>(blob.size()), CipherId::Rc4_128, {}};
     if (!CSSLEncrypter::ComputeHash(HashType::eHashSha1, blob, record.Digest))
         return std::nullopt;
-    const auto data = CSSLEncrypter::EncryptMem2Mem(record.Cipher, key, blob);
+    const auto data = CSSLEncrypter::EncryptMem2Mem(record.CipherId, key, blob);
     if (!data)
         return std::nullopt;
     return ToSecretHex(ByteWriter().Write(record).WriteBytes(*data).WriteZeros(kTrailerSize).Written());

@@ -13,11 +13,13 @@ bool HasVendorSecurity(const ProfileRecord& profile)
 
 void ConvertWepKeys(ProfileRecord& profile, const auto& from, const auto& to,
                     std::optional<SecretText> (*convert)(std::string_view))
-{
+try {
     for (size_t key = 0; key < kWepKeyCount; ++key) {
         if (const auto converted = convert(TextOf(profile.*from[key])))
             CopyText(profile.*to[key], *converted);
     }
+} catch (const std::bad_alloc&) {
+    // The keys converted so far stay, and the mapping that asked for this goes on.
 }
 
 } // namespace

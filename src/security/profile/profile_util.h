@@ -58,6 +58,10 @@ public:
     // The hex text inside both elements: a whole section.
     static SecretText BuildConnSection(std::string_view text);
     static SecretText BuildSecSection(std::string_view text);
+
+private:
+    struct DecodedBlob;
+    static std::optional<DecodedBlob> DecodeIhvBlob(std::string_view text, const BlobKey& key);
 };
 
 // The hex text of a section; nothing when the section lacks the inner element.

@@ -62,6 +62,7 @@ TEST(SensitiveFields, FailureLeavesTheRecordAsItWas)
     ProfileRecord profile = WithEverySecret("secret");
     sim::Bytes before = BytesOf(profile);
     EXPECT_EQ(Fields::ProtectFieldsWithPassPhrase(profile, std::string(30, 'p')), E_FAIL);
+    EXPECT_EQ(Fields::ProtectFieldsWithPassPhrase(profile, ""), E_FAIL);
     {
         int calls = 0;
         const sim::ImportHook failing(GetModuleHandleA(nullptr), "CryptEncrypt",
