@@ -1,3 +1,4 @@
+#include "sim/connection.h"
 #include "tests/pan/p2p/p2p_fixture.h"
 
 namespace sim::p2p {
@@ -8,6 +9,8 @@ using testing::IsEmpty;
 
 constexpr uint32_t kAbort = 1164;
 constexpr uint32_t kIdle = 9;
+constexpr uint32_t kSetWpsStartInfo = 1171;
+constexpr unsigned kStartRegistrationSlot = 8;
 constexpr unsigned kWpsMethodSlot = 32;
 // In a negotiation request.
 constexpr size_t kSendFlagOffset = 4;
@@ -180,6 +183,29 @@ TEST_F(GroupFormationWithPlugin, CompletedNegotiationIsPublishedAndOnlyANewOwner
     for (const auto& [passwordId, method] : {std::pair(4, 4u), {5, 0}}) {
         complete(0, 2, passwordId);
         EXPECT_THAT(wsc.Calls(kWpsMethodSlot).back().values, ElementsAre(method, 1u));
+    }
+}
+
+TEST_F(GroupFormationWithPlugin, PinIsKeptForTheEnrolleeOnlyWithAMethodThatUsesOne)
+{
+    const auto negotiation = [](uint32_t method) {
+        return NegotiationRequest("a", 0, method, {kPeer}).PutText(60, "12345670");
+    };
+    const std::tuple<uint32_t, Bytes, const char*, uint32_t> cases[] = {
+        {kConnect, negotiation(1), "12345670", 0},
+        {kConnect, negotiation(2), "", 0},
+        {kSetWpsStartInfo, Bytes(20).PutText(4, "00000000"), "00000000", 0},
+        {kConnect, negotiation(kPushButton), "", kPushButton},
+    };
+    Ask(kSetMode, Bytes::Words({kClientMode}));
+    for (const auto& [code, request, pin, method] : cases) {
+        wsc.calls.Clear();
+        EXPECT_TRUE(Ask(code, request).Succeeded());
+        ASSERT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
+        const Bytes context = wsc.WaitForCall(kStartRegistrationSlot).value().data;
+        EXPECT_EQ(context.Text(56), pin);
+        EXPECT_EQ(context.U32(852), method);
+        service.StopPostAssociate(station);
     }
 }
 
