@@ -1,5 +1,7 @@
 #include "ip/address.h"
 
+#include "base/win32.h"
+
 #include <charconv>
 
 #include "base/bytes.h"
@@ -34,6 +36,12 @@ std::optional<uint32_t> ParseIpv4(std::string_view text)
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     return ReadPadded<uint32_t>(octets);
+}
+
+std::optional<uint32_t> ParseIpv4Leniently(const std::string& text)
+{
+    const uint32_t address = text.empty() ? INADDR_NONE : inet_addr(text.c_str());
+    return address == INADDR_NONE ? std::nullopt : std::optional(address);
 }
 
 std::string FormatIpv4(uint32_t address)

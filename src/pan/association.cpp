@@ -166,7 +166,20 @@ void CPelnoAdapter::ServeAsGroupOwner()
     }
     if (HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete)
         ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "PerformPostAssociate", "WPS plugin");
-    StartSharingMonitor();
+    m_DhcpManager.StartIcsMonitor();
+}
+
+// The access point comes up without the service, too.
+void CPelnoAdapter::StartDhcpSession()
+{
+    constexpr int kAttempts = 5;
+    constexpr DWORD kRetryMs = 3000;
+    for (int attempt = 1; !m_DhcpManager.StartOrStopDHCPService(true); ++attempt) {
+        TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Failed to start Dhcp session....  Retrying ....");
+        if (attempt == kAttempts || !Pause(kRetryMs))
+            return;
+    }
+    TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Successful starting Dhcp session......");
 }
 
 bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
@@ -208,7 +221,9 @@ DWORD CPelnoAdapter::StopPostAssociate(const MacAddress& peer, uint32_t associat
 {
     const bool isGroupOwner = m_LocalP2pMode == P2pRole::GroupOwner;
     m_NetworkListWorker.Stop(kLetWorkerGo);
-    StopDhcpSession(isGroupOwner);
+    m_DhcpManager.StopIcsMonitor();
+    if (isGroupOwner)
+        m_DhcpManager.StartOrStopDHCPService(false);
     if (SetPanPlugins()) {
         TRACE_INFO("CPelnoAdapter:: StopPostAssociate - WPA plugin found, stopping...\r\n");
         StopPanPlugins();

@@ -98,6 +98,7 @@ void CPelnoAdapter::OnRetired()
 {
     m_NetworkListWorker.Stop(kLetWorkerGo);
     m_NetworkEventWorker.Stop(kLetWorkerGo);
+    m_DhcpManager.StopIcsMonitor();
     CCyrrelAdapter::OnRetired();
 }
 
@@ -159,7 +160,8 @@ void CPelnoAdapter::OnUnbinding(const AdapterEvent& event)
     TRACE_INFO("CPelnoAdapter::ProcessEvent: ADAPTER_STATUS_EVENT_UNBINDING");
     TellEventEngine(kControlUnbinding);
     m_NetworkListWorker.Stop(kLetWorkerGo);
-    StopDhcpSession(true);
+    m_DhcpManager.StopIcsMonitor();
+    m_DhcpManager.StartOrStopDHCPService(false);
     if (const auto wsc = WscPlugin(); wsc && wsc->StopRegistration() != S_OK)
         TRACE_FAILURE("CPelnoAdapter::ProcessEvent - Problem stopping WPSRegistrar......");
     if (SetPanPlugins()) {

@@ -3,6 +3,7 @@
 #include "adapters/generations.h"
 #include "base/named_objects.h"
 #include "pan/connected_devices.h"
+#include "pan/dhcp_manager.h"
 #include "pan/p2p/device_list.h"
 #include "pan/p2p/discovery_list.h"
 #include "pan/p2p/driver_structures.h"
@@ -84,10 +85,17 @@ private:
     bool GetDeviceList(PAN_CONNECTED_DEVICE_LIST& list, ByteSpan driverList);
     std::optional<PAN_CONNECTED_DEVICE_LIST> GetConnectedDeviceList(ByteSpan driverList);
 
-    // The DHCP server's part in all this (ip_hooks.cpp)
-    void StartDhcpSession();
-    void StartSharingMonitor();
-    void StopDhcpSession(bool stopService);
+    // The address, the DHCP server and connection sharing (ip_requests.cpp)
+    // Nothing for any other request.
+    std::optional<Reply> ServeIpRequest(const Request& request);
+    Reply GetPanDhcpSettings(const Request& request);
+    Reply SetPanDhcpSettings(const Request& request);
+    Reply StartOrStopDhcpService(const Request& request);
+    Reply GetPanClientIpAddress(const Request& request);
+    Reply InitializePanIpAddress(const Request& request);
+    Reply GetSharingState(const Request&);
+    Reply SetSharing(const Request& request);
+    Reply GetSharingConnections(const Request&);
     // 0 while the server does not serve; nothing when it has no lease for the client.
     std::optional<uint32_t> LeasedAddress(const MacAddress& client);
 
@@ -104,6 +112,7 @@ private:
     void StartP2pSupplicant(P2pRole mode);
     void PrepareAccessPoint();
     void ServeAsGroupOwner();
+    void StartDhcpSession();
     // True when the key exchange is to complete the step.
     bool JoinAsClient(const MacAddress& peer, ByteSpan parameters);
     HRESULT SendAssociationInfoToP2PSupplicantPlugin(ByteSpan parameters);
@@ -203,6 +212,8 @@ private:
     // Under the main lock
     PluginRef<> m_Authenticator;
     PluginRef<> m_P2pSupplicant;
+    CDhcpManager m_DhcpManager{*this, m_Host, m_PanLinkUp};
+    ICS_CONNECTION_LIST m_SharingConnections;
     CNelwaThread m_NetworkListWorker;
     CNelwaThread m_NetworkEventWorker;
 

@@ -25,6 +25,8 @@ Reply CPelnoAdapter::HandleRequest(const Request& request)
         reply = ServeDriverRequest(request);
     if (!reply)
         reply = ServeP2pRequest(request);
+    if (!reply)
+        reply = ServeIpRequest(request);
     return reply ? std::move(*reply) : CCyrrelAdapter::HandleRequest(request);
 }
 

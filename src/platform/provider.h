@@ -41,6 +41,7 @@ enum class ProviderEvent : uint32_t {
     DeviceRoaming = 268,
     AssociationComplete = 270,
     NetworkExcluded = 273,
+    DhcpServiceChanged = 274,
     RadarCheckOn = 592,
     RadarCheckOff = 593,
     RadarDetected = 594,

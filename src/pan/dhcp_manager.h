@@ -1,0 +1,105 @@
+#pragma once
+
+#include "base/win32.h"
+
+#include <atomic>
+#include <string>
+
+#include "adapters/basic_adapter.h"
+#include "base/thread.h"
+#include "ip/service_manager.h"
+#include "ip/sharing.h"
+
+namespace tavrix {
+
+inline constexpr char kPanSubnetMask[] = "255.255.255.0";
+
+// The DHCP server's settings as clients see them.
+struct PAN_IP_CONFIG {
+    static constexpr size_t kTextSize = 16;
+
+    char Address[kTextSize];
+    char Mask[kTextSize]; // Fixed, and ignored when a client sends it.
+    char RangeStart[kTextSize];
+    char RangeEnd[kTextSize];
+    uint32_t Reserved;
+};
+static_assert(sizeof(PAN_IP_CONFIG) == 68 && offsetof(PAN_IP_CONFIG, RangeStart) == 32);
+
+// The IP side of the access point: its fixed address, the DHCP/DNS service, and giving way to connection sharing.
+// A member of its adapter, used under the dispatcher's main lock unless said otherwise. Where no profile is given, the
+// adapter's current one counts.
+class CDhcpManager {
+public:
+    CDhcpManager(CBasicAdapter& owner, AdapterHost& host, const std::atomic<bool>& linkUp)
+        : m_Owner(owner), m_Host(host), m_LinkUp(linkUp)
+    {
+    }
+    ~CDhcpManager() { StopIcsMonitor(); }
+
+    // Settings and leases, on any thread (dhcp_settings.cpp)
+    // Fills in the address and the range. False when a value was missing, and its default has been stored and given.
+    static bool GetPanDhcpSettings(PAN_IP_CONFIG& config);
+    static void GetPanIpConfig(PAN_IP_CONFIG& config);
+    static bool SavePanDhcpSettings(const PAN_IP_CONFIG& config);
+    static bool SetDhcpServerEnabled(bool enabled);
+
+    bool IsICSEnabled() const { return tavrix::IsICSEnabled(m_Record.guidText); }
+    // The profile asks for the server, and connection sharing has not taken the interface over.
+    bool IsDhcpServerInUse(const ProfileRecord* profile = nullptr) const;
+    // The address is 0 after a failure, and for a lease that was released.
+    DWORD GetPanClientIpAddress(const MacAddress& client, uint32_t& address) const;
+    // Marks the client's lease as released.
+    DWORD UpdatePanClientIpAddress(const MacAddress& client) const;
+
+    // The service (dhcp_service.cpp)
+    // Whether it runs, or is about to.
+    static bool GetDhcpServiceStatus();
+    // Also gives the interface its address, or takes it away. A server that is not in use starts by doing nothing.
+    bool StartOrStopDHCPService(bool start);
+
+    // The interface's address; true when it is the configured one afterwards (dhcp_address.cpp)
+    // Through the registry and a rebinding of TCP/IP. The other two fall back on this one.
+    bool InitializePANAdapterIPAddress(const ProfileRecord* profile = nullptr);
+    // Through WMI.
+    bool InitializePANAdapterIPAddress2(const ProfileRecord* profile = nullptr);
+    // Through IP Helper, until the next restart.
+    bool InitializePANAdapterIPAddress3(const ProfileRecord* profile = nullptr);
+
+    // The watch on the interface's address (dhcp_watch.cpp)
+    // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
+    // is under way at that moment, and nothing begins afterwards.
+    void StartIcsMonitor();
+    void StopIcsMonitor() { m_Watch.Stop(0); }
+
+private:
+    bool IsServerWanted(const ProfileRecord* profile = nullptr) const;
+
+    static bool StartServer(CServiceManager& service, DWORD state);
+    static bool StopServer(CServiceManager& service, DWORD state);
+    static bool WaitForServiceStop(CServiceManager& service, unsigned seconds);
+
+    // Nothing when WMI cannot be reached.
+    std::optional<std::string> ReadAddressThroughWmi() const;
+    bool SetAddressThroughWmi(const std::string& address) const;
+    bool RecoverFromError(HRESULT error) const;
+    bool HasIpConfiguration(std::string_view address, std::string_view mask) const;
+    void RemoveStaticAddress(bool returnToDhcp) const;
+    static bool IsAddressBeingAssigned();
+
+    static void IcsMonitorThread(const CNelwaThread::Control& control, const std::weak_ptr<CDhcpManager>& weakManager,
+                                 CQ17CriticalSection& mainLock, const std::string& keyPath);
+    void OnInterfaceChanged(const std::string& address, bool isOwnChange);
+    void ProcessIcsMessage(bool isOwnChange);
+    void DeauthenticateConnectedPanDevices() const;
+    static std::vector<MacAddress> GetDeviceList(ByteSpan driverList);
+
+    CBasicAdapter& m_Owner;
+    const ADAPTER_RECORD& m_Record = m_Owner.GetAdapterRecord();
+    AdapterHost& m_Host;
+    const std::atomic<bool>& m_LinkUp;
+    std::string m_LastAddress;
+    CNelwaThread m_Watch;
+};
+
+} // namespace tavrix
