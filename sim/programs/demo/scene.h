@@ -16,5 +16,6 @@ void ShowSettings(Machine& machine);
 void ShowClients(Machine& machine);
 void ShowConnection(Machine& machine);
 void ShowPeerToPeer(Machine& machine);
+void ShowAccessPoint(Machine& machine);
 
 } // namespace sim
