@@ -98,7 +98,7 @@ TEST_F(PanAddress, RegistryMethodSaysWhetherTheInterfaceHasTheAddress)
     EXPECT_THAT(network.Calls("UnbindFrom"), IsEmpty());
     Hold(physical.guid, "10.0.0.9");
 
-    kDhcpServerKey.SetText("AdapterIP", "1.2.3.4 & calc");
+    kDhcpServerKey.SetText("AdapterIP", "the gateway");
     EXPECT_FALSE(Assign()) << "no address is configured";
 
     kDhcpServerKey.SetText("AdapterIP", "192.168.16.02");

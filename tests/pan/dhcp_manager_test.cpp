@@ -16,7 +16,7 @@ TEST_F(DhcpManager, OnlyALeaseThatIsHeldIsMarkedReleased)
 {
     constexpr MacAddress kClient = {0x02, 0xAD, 0xA0, 0x00, 0x00, 0x01};
     const sim::Key lease = sim::kDhcpServerKey / "02:AD:A0:00:00:01";
-    const CAcmHandler wlan;
+    const CAcmHandler wlan(nullptr);
     CTavrixAdapters host(wlan);
     ADAPTER_RECORD record;
     record.guidText = "{1}";

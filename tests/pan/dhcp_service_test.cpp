@@ -72,7 +72,7 @@ TEST_F(PanDhcpService, StopRemovesTheAddressThatWasSetAndFallsBackOnNetsh)
     ApplyProfile();
     ASSERT_TRUE(Switch(true).Succeeded());
     kDhcpServerKey.SetText("AdapterIP", "10.9.8.7");
-    network.Fail("EnableDHCP", 91);
+    network.Fail("EnableDhcp", 91);
 
     EXPECT_TRUE(Switch(false).Succeeded());
     EXPECT_THAT(network.Calls("netsh"),
