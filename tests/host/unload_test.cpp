@@ -1,5 +1,6 @@
 // The service's process outlives the DLL by far, so a load must leave nothing behind in it.
 
+#include "sim/plugins.h"
 #include "tests/security/profile/stored_sections.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/release_dll.h"
@@ -118,12 +119,14 @@ std::wstring Widen(std::string_view text)
 
 class ReleaseDll : public testing::TestWithParam<bool> {
 protected:
-    // A client's request, a profile that libcrypto has to open, and an exception on a thread that outlives the DLL.
-    void LiveOnce(Adapter& adapter)
+    // Two kinds of adapter, a client's request, a profile that libcrypto has to open, and an exception on a thread that
+    // outlives the DLL.
+    void LiveOnce(Adapter& adapter, Adapter& station)
     {
         Service& service = machine.service;
         ASSERT_EQ(machine.Start(), 0u);
         ASSERT_EQ(service.InitAdapter(adapter), 0u);
+        ASSERT_EQ(service.InitAdapter(station), 0u);
         EXPECT_TRUE(machine.Request(adapter, kReadPolicies).Answered());
 
         const Network network{.profile = {Widen(tavrix::kStoredConnSection), Widen(tavrix::kStoredSecSection)}};
@@ -147,22 +150,25 @@ TEST_P(ReleaseDll, IsLoadedUsedAndUnloadedRepeatedlyWithoutLeakingAHandleASlotOr
     heap.Watch(machine.module);
     if (!GetParam())
         machine.RemoveMakerLibraries();
+    InstallPlugin(machine, kSessionPlugin);
     Adapter& adapter = machine.InstallAdapter(Generation::Dovrin);
+    Adapter& station = machine.InstallVirtualStation(adapter);
 
     // Windows' own libraries open handles at their first use and keep them, Wine's COM even when it is unloaded.
     ASSERT_TRUE(LoadLibraryA("ole32.dll"));
-    LiveOnce(adapter);
+    LiveOnce(adapter, station);
     const size_t handleCount = handles.Count();
     const auto slots = FirstFreeSlots();
 
     for (int round = 0; round < 12; ++round)
-        LiveOnce(adapter);
+        LiveOnce(adapter, station);
 
     EXPECT_EQ(handles.Count(), handleCount);
     EXPECT_EQ(FirstFreeSlots(), slots);
     EXPECT_THAT(heap.SizesHeld(), IsEmpty());
     EXPECT_THAT(machine.violations.All(), IsEmpty());
     EXPECT_EQ(machine.traces.Has("successfully registered"), GetParam());
+    EXPECT_TRUE(!GetParam() || machine.traces.Has("Run- Loading: Plugin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReleaseDll, testing::Bool(),
