@@ -296,6 +296,8 @@ private:
     DWORD PrepareForSecurityFrames() const;
     void StartKeyExchangeSession();
     void StopKeyExchangeSession();
+    DWORD CompleteInHandler(StepOutcome outcome);
+    std::optional<DWORD> CompleteLiveSession(StepOutcome outcome);
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
     DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
@@ -303,6 +305,7 @@ private:
     void ResetConnection();
     DWORD ForwardToSupplicant(ByteSpan frame, EapolType type);
     void EnableReceiver(bool enable);
+    DWORD SendKeptCopy(ByteSpan frame);
     DWORD WaitForSend(const FrameSend& send) const;
     void LogConnectionEvent(ByteSpan data);
     HRESULT SetTcpipSettingsForPlugin(ByteSpan input);

@@ -18,7 +18,7 @@ void ProtectedProfile::Close()
 {
     if (--m_Nesting == 0) {
         if (std::exchange(m_Dirty, false))
-            SynDecryptedProfileToEncryptedProfile();
+            m_HoldsLastChange = SynDecryptedProfileToEncryptedProfile();
         WipeRecord(Clear());
     }
     m_Lock.Leave();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "base/lock.h"
@@ -20,6 +21,8 @@ public:
     void Open(ProfileAccess access);
     void Close();
     ProfileRecord& Clear() { return *m_CurrentIHVProfile; }
+    // False when the last change could not be encrypted, so that the profile is still the one before it.
+    bool HoldsLastChange() const { return m_HoldsLastChange; }
 
     // With this profile's key. A failure leaves the output alone.
     bool Decrypt(ByteSpan encrypted, ProfileRecord& profile) const;
@@ -34,6 +37,7 @@ private:
     SecretBytes m_Encrypted;
     unsigned m_Nesting = 0;
     bool m_Dirty = false;
+    std::atomic<bool> m_HoldsLastChange = true;
 };
 
 } // namespace tavrix

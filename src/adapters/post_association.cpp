@@ -68,7 +68,7 @@ DWORD CBasicAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
 
     if (port.bPortAuthorized) {
         TRACE_INFO("No authentication needed");
-        return CompletePostAssociation(ERROR_SUCCESS, L2_REASON_CODE_SUCCESS);
+        return CompleteInHandler({});
     }
     return AwaitKeyExchange(SupplicantUse::StartIfIdle);
 }
@@ -91,7 +91,12 @@ DWORD CBasicAdapter::AwaitKeyExchange(SupplicantUse supplicant)
 {
     std::optional<StepOutcome> early;
     {
+        // A result or a reset may have come since the step began.
         CAutoLock lock(m_csPostAssoc);
+        if (m_AssocContext.PostAssocCompleted)
+            return ERROR_SUCCESS;
+        if (m_AssocContext.State != ConnectionStep::PostAssociation)
+            return ERROR_CANCELLED;
         early = std::exchange(m_DeferredKeyResult, std::nullopt);
         if (!early && (supplicant == SupplicantUse::Never || m_OneXState != OneXState::NotStarted)) {
             m_PostAssocPending = true;
@@ -102,22 +107,35 @@ DWORD CBasicAdapter::AwaitKeyExchange(SupplicantUse supplicant)
     if (!early)
         return StartOneX();
     TRACE_INFO("Invoking deferred PostAssocComp");
-    return CompletePostAssociation(early->result, early->reason);
+    return CompleteInHandler(*early);
 }
 
 DWORD CBasicAdapter::CompletePostAssociation(DWORD result, DWORD reason)
 {
+    return CompleteLiveSession({result, reason}).value_or(ERROR_SUCCESS);
+}
+
+// A step that a reset has overtaken without completing it is refused, and so is owed no completion.
+DWORD CBasicAdapter::CompleteInHandler(StepOutcome outcome)
+{
+    if (const auto result = CompleteLiveSession(outcome))
+        return *result;
+    return GetAssocContext().PostAssocCompleted ? ERROR_SUCCESS : ERROR_CANCELLED;
+}
+
+// Nothing before post-association, and after a stop or a reset: the service then has no session to complete.
+std::optional<DWORD> CBasicAdapter::CompleteLiveSession(StepOutcome outcome)
+{
     AssociationContext session;
     {
-        // Before post-association, and after a stop or a reset, the service has no session to complete.
         CAutoLock lock(m_csPostAssoc);
         if (m_AssocContext.State != ConnectionStep::PostAssociation)
-            return ERROR_SUCCESS;
+            return std::nullopt;
         m_AssocContext.PostAssocCompleted = true;
         m_PostAssocPending = false;
         session = m_AssocContext;
     }
-    return ReportPostAssociation(session, {result, reason});
+    return ReportPostAssociation(session, outcome);
 }
 
 DWORD CBasicAdapter::ReportPostAssociation(AssociationContext session, StepOutcome outcome) const
@@ -133,7 +151,13 @@ DWORD CBasicAdapter::ReportPostAssociation(AssociationContext session, StepOutco
 
 DWORD CBasicAdapter::StartOneX()
 {
-    m_OneXState = OneXState::Started;
+    {
+        // Started after a reset, the supplicant would pass for the next connection's.
+        CAutoLock lock(m_csPostAssoc);
+        if (m_AssocContext.State == ConnectionStep::Idle)
+            return ERROR_CANCELLED;
+        m_OneXState = OneXState::Started;
+    }
     const DWORD error = CallService(g_Dot11ExtAPIs.Dot11ExtStartOneX, nullptr);
     if (error != ERROR_SUCCESS) {
         TRACE_FAILURE("NelwaSvc: Dot11ExtStartOneX Failed (0x%08lX)", error);
@@ -192,9 +216,10 @@ DWORD CBasicAdapter::HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey)
     CAutoLock receiving(m_csReceive);
     {
         CAutoLock lock(m_csPostAssoc);
-        const bool overtakenByReset =
-            m_AssocContext.State == ConnectionStep::Idle && m_OneXState == OneXState::NotStarted;
-        if (overtakenByReset)
+        // Keys that a reset has overtaken belong to no connection, nor to the one that may have begun since.
+        const ConnectionStep step = m_AssocContext.State;
+        if (m_OneXState == OneXState::NotStarted &&
+            (step == ConnectionStep::Idle || step == ConnectionStep::PreAssociation))
             return ERROR_SUCCESS;
         m_OneXState = OneXState::Authenticated;
         m_PostAssocPending = true;
@@ -280,6 +305,7 @@ void CBasicAdapter::ResetConnection()
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
         m_AssocContext.State = ConnectionStep::Idle;
+        m_AssocContext.PostAssocCompleted |= supplicantWasRunning;
     }
     m_UIRequests.CancelAll();
     StopKeyExchangeSession();

@@ -67,6 +67,9 @@ DWORD CBasicAdapter::PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_P
         TRACE_FAILURE("NelwaSvc: PerformPreAssociate() - Exception - default");
         return ERROR_INVALID_DATA;
     }
+    // Going on would connect to this network with the keys of the last one.
+    if (!m_CurrentProfile.HoldsLastChange())
+        return ERROR_OUTOFMEMORY;
     BeginPreAssociation(connection);
     return sections.security ? PrepareForSecurityFrames() : ERROR_SUCCESS;
 }
@@ -155,6 +158,13 @@ void CBasicAdapter::StartKeyExchangeSession()
     const auto profile = CopyCurrentProfile();
     if (!(profile->CiscoFeatures & (kCiscoCckm | kCiscoRadioMeasurement)))
         return;
+
+    // The last connection's session may report until it has been stopped.
+    StopKeyExchangeSession();
+    {
+        CAutoLock lock(m_csPostAssoc);
+        m_DeferredKeyResult.reset();
+    }
     const HRESULT result = PluginHost().ActivatePlugin(*this, KmmdlPluginId::eKmmdlSession, AsBytes(*profile));
     m_KmmdlSessionActive = true;
     if (result != S_OK)

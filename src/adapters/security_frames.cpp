@@ -70,22 +70,27 @@ DWORD CBasicAdapter::SendDot1xSecurityPacket(ByteSpan frame)
         TRACE_FAILURE("NelwaSvc: SendDot1xSecurityPacket() Port is down. Can not send the packet\n");
         return ERROR_INVALID_STATE;
     }
-
-    std::erase_if(m_SendsInFlight, [](const FrameSend& send) { return send.hSendComplete.IsSet(); });
-    if (m_SendsInFlight.size() == kMaxSendsInFlight)
-        m_SendsInFlight.pop_front();
-    FrameSend& send = m_SendsInFlight.emplace_back(FrameSend{ToSecretBytes(frame)});
-
-    DWORD error = CallService(g_Dot11ExtAPIs.Dot11ExtSendPacket, static_cast<ULONG>(frame.size()), send.frame.data(),
-                              send.hSendComplete.Get());
-    if (error == ERROR_IO_PENDING)
-        error = WaitForSend(send);
-    else if (error != ERROR_SUCCESS)
-        m_SendsInFlight.pop_back();
-
+    const DWORD error = SendKeptCopy(frame);
     if (error != ERROR_SUCCESS)
         TRACE_FAILURE("NelwaSvc: Failed to send packet. Error Code - %d\n", static_cast<int>(error));
     return error;
+}
+
+// The copy stays until the service has completed the send, which it also does after a result of 0 or a wait given up.
+DWORD CBasicAdapter::SendKeptCopy(ByteSpan frame)
+{
+    std::erase_if(m_SendsInFlight, [](const FrameSend& send) { return send.hSendComplete.IsSet(); });
+    if (m_SendsInFlight.size() == kMaxSendsInFlight)
+        return ERROR_BUSY;
+    FrameSend& send = m_SendsInFlight.emplace_back(FrameSend{ToSecretBytes(frame)});
+
+    const DWORD result = CallService(g_Dot11ExtAPIs.Dot11ExtSendPacket, static_cast<ULONG>(frame.size()),
+                                     send.frame.data(), send.hSendComplete.Get());
+    if (result == ERROR_IO_PENDING)
+        return WaitForSend(send);
+    if (result != ERROR_SUCCESS)
+        m_SendsInFlight.pop_back();
+    return result;
 }
 
 DWORD CBasicAdapter::WaitForSend(const FrameSend& send) const

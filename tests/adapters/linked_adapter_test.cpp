@@ -1,0 +1,287 @@
+// The adapter's operations that no handler reaches, on an object that is linked into the test.
+
+#include "adapters/abg/abg_adapter.h"
+#include "adapters/cipher_keys.h"
+#include "base/os_version.h"
+#include "base/text.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/own_import.h"
+
+namespace tavrix {
+namespace {
+
+using sim::Api;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Guard = CBasicAdapter::CWifiIHVProfileCrypt;
+
+constexpr uint32_t kOidCurrentProfile = 0xFF100019;
+constexpr uint32_t kOidComputerName = 0xFF100056;
+constexpr uint32_t kOidKeyCaching = 0xFF100043;
+constexpr uint32_t kLinkDownEvent = 257;
+
+struct IdleHost final : AdapterHost {
+    CQ17CriticalSection& MainLock() override { return lock; }
+    void SignalAllAdapters(EventCode) override {}
+    std::optional<bool> CheckAdaptersIp(std::string_view) override { return false; }
+    bool HasAdapterBeenRemoved() const override { return false; }
+    std::string ConnectionProfileName() override { return {}; }
+    uint32_t CoexSystemMode() const override { return 0; }
+    void RememberCoexSystemMode(uint32_t) override {}
+
+    CQ17CriticalSection lock;
+};
+
+struct OpenedAdapter : CBasicabgAdapter {
+    using CBasicabgAdapter::AwaitKeyExchange;
+    using CBasicabgAdapter::BeginPostAssociation;
+    using CBasicabgAdapter::CBasicabgAdapter;
+    using CBasicabgAdapter::m_AssociationState;
+    using CBasicabgAdapter::m_LinkUp;
+    using CBasicabgAdapter::m_StatusFlagB;
+    using CBasicabgAdapter::SupplicantUse;
+};
+
+ProfileRecord WepProfile(const char* ssid = "Harbour")
+{
+    ProfileRecord profile{};
+    CopyText(profile.Name, "Home");
+    CopyText(profile.Ssid, ssid);
+    CopyText(profile.MandatoryAp, "02A9000000FE");
+    CopyText(profile.ReservedAp, "0A0B0C0D0E0F");
+    CopyText(profile.Wep2, "0102030405");
+    profile.DefaultWep = 2;
+    profile.OpMode = ProfileOpMode::Infrastructure;
+    profile.AuthMode = ProfileAuthMode::Open;
+    profile.WepAlgorithm = ProfileCipher::Wep40;
+    return profile;
+}
+
+class LinkedAdapter : public sim::UnstartedMachineTest {
+protected:
+    ADAPTER_RECORD Record()
+    {
+        g_Dot11ExtAPIs = service.apis;
+        ADAPTER_RECORD made;
+        made.serviceHandle = installed.Handle();
+        made.mac = installed.mac;
+        made.guidText = installed.guidText;
+        made.classKeyPath = installed.classKey.Path();
+        return made;
+    }
+
+    Status Apply(ProfileRecord profile) { return adapter.ApplyValidatedProfile(profile); }
+
+    // Each use of the profile's key begins by turning the pass phrase to upper case.
+    int keyUses = 0;
+    int failingKeyUse = 0;
+    const sim::ImportHook keyHook = sim::HookOwnImport("CharUpperBuffA", [this](char*, DWORD length) {
+        return ++keyUses == failingKeyUse ? throw std::bad_alloc() : length;
+    });
+    const sim::ImportHook noPauses =
+        sim::HookOwnImport("WaitForMultipleObjectsEx", []() -> DWORD { return WAIT_TIMEOUT; });
+
+    sim::Adapter& installed = machine.InstallAdapter(sim::Generation::Basicabg);
+    sim::Driver& driver = installed.driver;
+    const ADAPTER_RECORD record = Record();
+    IdleHost host;
+    OpenedAdapter adapter{host, record};
+    CBasicabg_802_1x security{record};
+};
+
+TEST_F(LinkedAdapter, NestedGuardsShareOneClearProfileThatOnlyAWriterHasEncryptedAgain)
+{
+    keyUses = 0;
+    const ProfileRecord* clear = nullptr;
+    {
+        const Guard reader(adapter);
+        clear = &*reader;
+        Guard(adapter, ProfileAccess::Write)->DefaultWep = 3;
+        EXPECT_EQ(reader->DefaultWep, 3);
+        EXPECT_EQ(keyUses, 1);
+    }
+    EXPECT_EQ(keyUses, 2);
+    EXPECT_EQ(sim::Bytes(AsBytes(*clear)), sim::Bytes(3660));
+
+    Guard(adapter, ProfileAccess::Read)->DefaultWep = 4;
+    EXPECT_EQ(keyUses, 3);
+    EXPECT_EQ(Guard(adapter)->DefaultWep, 3);
+}
+
+TEST_F(LinkedAdapter, ProfileThatCannotBeEncryptedKeepsTheOldOneAndFailsPreAssociation)
+{
+    Guard(adapter, ProfileAccess::Write)->DefaultWep = 3;
+    failingKeyUse = keyUses + 2;
+    DWORD reason = 0;
+    EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 14u);
+    EXPECT_EQ(Guard(adapter)->DefaultWep, 3);
+    EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 0u);
+}
+
+TEST_F(LinkedAdapter, PostAssociationOvertakenByAResetOrAResultStartsNoSupplicant)
+{
+    adapter.BeginPostAssociation(service.OpenSession(), {});
+    adapter.AdapterReset();
+    EXPECT_EQ(adapter.AwaitKeyExchange(OpenedAdapter::SupplicantUse::StartIfIdle), 1223u);
+
+    adapter.BeginPostAssociation(service.OpenSession(), {});
+    const DOT11_MSONEX_RESULT_PARAMS failure{};
+    adapter.OnexIndicateResult(DOT11_MSONEX_FAILURE, &failure);
+    EXPECT_EQ(adapter.AwaitKeyExchange(OpenedAdapter::SupplicantUse::StartIfIdle), 0u);
+
+    EXPECT_EQ(service.Calls(Api::PostAssociateCompletion).size(), 1u);
+    EXPECT_THAT(service.Calls(Api::StartOneX), IsEmpty());
+}
+
+TEST_F(LinkedAdapter, AppliedProfileReachesDriverAndRegistryAndBecomesCurrentWithoutItsKeys)
+{
+    installed.classKey.SetText("RecommendedBand", "1").SetText("RecommendedChannel52", "36");
+    adapter.m_LinkUp = true;
+    ProfileRecord profile = WepProfile();
+    EXPECT_EQ(adapter.ApplyValidatedProfile(profile), Status::Success);
+
+    sim::Bytes block = sim::Bytes().PutText(0, "Home").PutText(256, "Harbour");
+    block.Put(288, sim::Bytes::FromHex("02A9000000FE 0A0B0C0D0E0F 0100 2401"));
+    EXPECT_THAT(driver.Sets(kOidCurrentProfile), ElementsAre(block));
+    EXPECT_EQ(driver.Sets(kOidComputerName).at(0).size(), 18u);
+    EXPECT_EQ(service.Calls(Api::SetDefaultKey).at(0).data.From(22), sim::Bytes::FromHex("0102030405"));
+    EXPECT_EQ(installed.classKey.Text("DesiredSsid"), "Harbour");
+
+    EXPECT_EQ(sim::Bytes(AsBytes(profile)), sim::Bytes(3660));
+    EXPECT_EQ(TextOf(Guard(adapter)->Ssid), "Harbour");
+    EXPECT_EQ(TextOf(Guard(adapter)->Wep2), "");
+    EXPECT_FALSE(adapter.m_LinkUp || adapter.m_StatusFlagB);
+}
+
+TEST_F(LinkedAdapter, OnlyADifferentProfileCostsTheLinkAndTheLease)
+{
+    ASSERT_EQ(Apply(WepProfile()), Status::Success);
+    machine.network.GrantLease(installed.guid);
+    adapter.m_AssociationState = AssociationState::Associating;
+
+    EXPECT_EQ(Apply(WepProfile()), Status::Success);
+    EXPECT_TRUE(adapter.m_StatusFlagB);
+    EXPECT_EQ(machine.provider.Events(kLinkDownEvent).size(), 0u);
+    EXPECT_THAT(machine.network.Calls("IpReleaseAddress"), IsEmpty());
+
+    ProfileRecord rekeyed = WepProfile();
+    rekeyed.Wep2[9] = '6';
+    EXPECT_EQ(Apply(rekeyed), Status::Success);
+    EXPECT_EQ(adapter.m_AssociationState, AssociationState::Searching);
+    EXPECT_EQ(machine.provider.Events(kLinkDownEvent).size(), 1u);
+    EXPECT_EQ(machine.network.Calls("IpReleaseAddress").size(), 1u);
+}
+
+TEST_F(LinkedAdapter, EachFailureToApplyAProfileHasItsStatus)
+{
+    driver.FailWithStatus(kOidCurrentProfile);
+    EXPECT_EQ(ToNumber(Apply(WepProfile())), 277405u);
+    EXPECT_TRUE(adapter.m_StatusFlagB);
+    EXPECT_EQ(TextOf(Guard(adapter)->Ssid), "");
+    driver.Heal(kOidCurrentProfile);
+    {
+        const auto denied = sim::HookOwnImport("RegSetValueExA", []() -> LSTATUS { return ERROR_ACCESS_DENIED; });
+        ProfileRecord profile = WepProfile();
+        EXPECT_EQ(ToNumber(Apply(profile)), 293790u);
+        profile.Dot1xEnabled = true;
+        EXPECT_EQ(Apply(profile), Status::Success);
+    }
+    installed.classKey.Delete();
+    EXPECT_EQ(ToNumber(Apply(WepProfile())), 293778u);
+}
+
+TEST_F(LinkedAdapter, OnlyTheDefaultProfileIsMigratedAndNothingIsWrittenBack)
+{
+    installed.classKey.SetText("ConfigurationName", "Home");
+    EXPECT_FALSE(adapter.MigrateDefaultProfile());
+    installed.classKey.SetText("ConfigurationName", "M4RV0L1ST88");
+    EXPECT_EQ(TextOf(adapter.MigrateDefaultProfile().value()->Name), "Default");
+    EXPECT_EQ(installed.classKey.Text("ConfigurationName"), "M4RV0L1ST88");
+}
+
+TEST_F(LinkedAdapter, SecurityParametersNameTheLastRefusedStep)
+{
+    ProfileRecord profile = WepProfile();
+    EXPECT_EQ(security.SendSecurityParameters(profile), SecurityStep::None);
+    driver.FailWithStatus(kOidKeyCaching);
+    EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile)), 269224u);
+    for (const auto& [api, code] : {std::pair(Api::SetAuthAlgorithm, 269227u),
+                                    {Api::SetUnicastCipherAlgorithm, 269226u},
+                                    {Api::SetDefaultKey, 269228u}}) {
+        service.Fail(api, 31);
+        EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile)), code);
+    }
+
+    service.calls.Clear();
+    profile.ProfileType = 0x100;
+    ASSERT_TRUE(IsWindows7OrLater());
+    EXPECT_EQ(security.SendSecurityParameters(profile), SecurityStep::None);
+    EXPECT_EQ(service.calls.All().size(), 0u);
+}
+
+TEST_F(LinkedAdapter, With8021xOnlySharedKeyAndTheFirstMethodTakeStaticKeys)
+{
+    const std::tuple<ProfileAuthMode, EapKind, bool> cases[] = {
+        {ProfileAuthMode::Open, EapKind::Tunnel, false},
+        {ProfileAuthMode::SharedKey, EapKind::Tunnel, true},
+        {ProfileAuthMode::Wpa, EapKind::Kind1, true},
+        {ProfileAuthMode::WpaPsk, EapKind::Kind1, false},
+    };
+    for (const auto& [mode, method, takesKeys] : cases) {
+        ProfileRecord profile = WepProfile();
+        profile.Dot1xEnabled = true;
+        profile.AuthMode = mode;
+        profile.Dot1xAlgorithm = method;
+        service.calls.Clear();
+        security.SendSecurityParameters(profile);
+        EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), takesKeys ? 1u : 0u);
+    }
+}
+
+TEST_F(LinkedAdapter, DisablingAllOptionsTriesEachAndNamesTheLastRefused)
+{
+    const std::pair<uint32_t, uint32_t> switches[] = {
+        {0x34, 269218}, {0x38, 269219}, {0x39, 269220}, {0x41, 269221}, {0x42, 269222},
+        {0x46, 269223}, {0x45, 269234}, {0x43, 269224}, {0x44, 269225}, {0x40, 269233},
+    };
+    EXPECT_EQ(security.DisableAllOptions(), SecurityStep::None);
+    for (const auto& [number, code] : switches) {
+        EXPECT_EQ(driver.Stored(0xFF100000 + number), sim::Bytes::Words({0}));
+        driver.FailWithStatus(0xFF100000 + number);
+        EXPECT_EQ(ToNumber(security.DisableAllOptions()), code);
+    }
+}
+
+TEST_F(LinkedAdapter, DriversModesBecomeTheProfilesCodes)
+{
+    constexpr uint32_t kUnknown = 0;
+    constexpr uint32_t kCiphers[] = {2, 1, 1, 1, 6, 6, 7, 7, 4, 4, 1};
+    constexpr uint32_t kModes[] = {1, 2, kUnknown, 3, 4, kUnknown, 5, 6, 7, kUnknown, kUnknown};
+    for (uint32_t value = 0; value < std::size(kModes); ++value) {
+        driver.Store(0x0D01011B, sim::Bytes::Words({value}));
+        driver.Store(0x0D010118, sim::Bytes::Words({value}));
+        EXPECT_EQ(ToNumber(security.GetEncryptionStatus().value()), kCiphers[value]);
+        EXPECT_EQ(ToNumber(security.QueryAuthMode().value_or(ProfileAuthMode())), kModes[value]);
+        EXPECT_EQ(ToNumber(security.GetAuthenticationMode().value_or(ProfileAuthMode())),
+                  value == 6 || value == 7 ? kUnknown : kModes[value]);
+    }
+}
+
+TEST(UiRequests, ResponseCancellationAndResetEachSignalTheirOwnEvent)
+{
+    UiRequestList list;
+    const auto answered = list.Add(IID_IUnknown);
+    const auto dismissed = list.Add(IID_IClassFactory);
+    EXPECT_FALSE(list.Respond(GUID{}, {}));
+    EXPECT_TRUE(list.Respond(answered->id, TextBytes("yes")) && list.Respond(dismissed->id, {}));
+    EXPECT_EQ(TextOf(answered->response), "yes");
+    EXPECT_TRUE(answered->responded.IsSet() && !answered->cancelled.IsSet());
+    EXPECT_TRUE(dismissed->cancelled.IsSet() && !dismissed->responded.IsSet());
+
+    list.CancelAll();
+    EXPECT_TRUE(answered->cancelled.IsSet());
+    EXPECT_FALSE(list.Contains(answered->id));
+}
+
+} // namespace
+} // namespace tavrix

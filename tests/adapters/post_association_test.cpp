@@ -1,0 +1,274 @@
+#include "tests/adapters/connection_fixture.h"
+
+#include <future>
+
+namespace sim {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr DWORD kOneXReason = 0x50005;
+constexpr Ending kOpen = {0, 0};
+constexpr Ending kPluginFailed = {1, kReasonUnknown};
+constexpr Ending kSupplicantFailed = {1, kOneXReason};
+constexpr Ending kCancelled = {1223, 0};
+
+class PostAssociation : public ConnectionTest {
+protected:
+    // One letter for each thing that happens, and the last post-association among them.
+    Outcome Play(std::string_view story)
+    {
+        Outcome step;
+        for (const char happening : story) {
+            switch (happening) {
+            case 'N': // A new connection begins.
+                EXPECT_TRUE(Associate(machine, adapter, enterprise));
+                break;
+            case 'A': // Post-association, with the port authorized or not.
+            case 'P':
+                step = service.PerformPostAssociate(adapter, {.authorized = happening == 'A'});
+                EXPECT_EQ(step.result, 0u);
+                break;
+            case 'S': // The supplicant succeeds or fails.
+                EXPECT_EQ(service.OnexIndicateResult(adapter), 0u);
+                break;
+            case 'F':
+                EXPECT_EQ(service.OnexIndicateResult(adapter, {DOT11_MSONEX_FAILURE, kOneXReason}), 0u);
+                break;
+            case 's': // The plug-in succeeds, fails or is incomplete.
+                session.IndicateResult(adapter.mac, kExchangeSucceeded);
+                break;
+            case 'f':
+                session.IndicateResult(adapter.mac, kExchangeFailed);
+                break;
+            case 'i':
+                session.IndicateResult(adapter.mac, kExchangeIncomplete);
+                break;
+            case 'q': // The authenticator asks for the identity.
+                service.ReceivePacket(adapter, IdentityRequestFrame());
+                break;
+            case '.':
+                EXPECT_EQ(service.StopPostAssociate(adapter), 0u);
+                break;
+            case '!':
+                EXPECT_EQ(service.AdapterReset(adapter), 0u);
+                break;
+            }
+        }
+        return step;
+    }
+};
+
+TEST_F(PostAssociation, OpenNetworkIsCompletedAtOnceAndAnnounced)
+{
+    const Mac peer = {2, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(Connect(machine, adapter, OpenNetwork(service, adapter), {.peer = peer, .authorized = true}));
+    EXPECT_EQ(service.Calls(Api::PostAssociateCompletion).at(0).peer, peer);
+    EXPECT_EQ(machine.pulses.Count("Global\\OLVAST_ASSOC_COMP_EVENT"), 1u);
+    EXPECT_EQ(machine.provider.Events(270).at(0).mac, adapter.mac);
+    EXPECT_THAT(service.Calls(Api::StartOneX), IsEmpty());
+    EXPECT_THAT(service.Calls(Api::SetDefaultKey), IsEmpty());
+}
+
+TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
+{
+    const struct {
+        const char* story;
+        std::vector<Ending> endings;
+        size_t starts;
+        size_t stops = 0;
+    } cases[] = {
+        {"A", {kOpen}, 0},
+        {"PS", {}, 1},
+        {"PSs", {kOpen}, 1},
+        {"PSf", {kPluginFailed}, 1},
+        {"PF", {kSupplicantFailed}, 1},
+        {"sP", {kOpen}, 0},
+        {"fP", {kPluginFailed}, 0},
+        {"fsP", {kOpen}, 0},
+        {"iP", {}, 1},
+        {"iPs", {kOpen}, 1},
+        {"iPf", {kPluginFailed}, 1},
+        {"iSPs", {kOpen}, 1},
+        {"iSsP", {kOpen}, 1},
+        {"iFPSs", {kOpen}, 2},
+        // The plug-in cannot open the port for a supplicant that post-association started and that has not succeeded.
+        {"Ps", {}, 1},
+        // Further results do not complete again, but a new authentication does.
+        {"PSss", {kOpen}, 1},
+        {"iPFs", {kSupplicantFailed}, 1},
+        {"PSsqSs", {kOpen, kOpen}, 2},
+        // A stop ends the step without a completion; a roam goes on with what comes after it.
+        {"PS.s", {}, 1},
+        {"P.F", {}, 1},
+        {"P.Ss", {}, 1},
+        {"PS.sP", {kOpen}, 1},
+        {"PSs.Ps", {kOpen}, 1},
+        {"sP.P", {}, 1},
+        // A reset cancels only a step that waits for the supplicant.
+        {"P!", {kCancelled}, 1, 1},
+        {"iP!!Ss", {kCancelled}, 1, 1},
+        {"P!F", {kCancelled}, 1, 1},
+        {"PS!s", {}, 1},
+        {"A!", {kOpen}, 0},
+        {"i!", {}, 1, 1},
+        {"P.!", {}, 1, 1},
+        {"PSsq!", {kOpen}, 2, 1},
+        // Nothing of an earlier connection decides a new one.
+        {"sNP", {}, 1},
+        {"!sNP", {}, 1},
+        {"!iNP", {}, 1},
+        {"P!NSP", {}, 2, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.story);
+        Play("!N");
+        service.calls.Clear();
+        EXPECT_EQ(Endings(Play(row.story)), row.endings);
+        EXPECT_EQ(service.Calls(Api::StartOneX).size(), row.starts);
+        EXPECT_EQ(service.Calls(Api::StopOneX).size(), row.stops);
+        EXPECT_THAT(machine.violations.Take(), IsEmpty());
+    }
+}
+
+TEST_F(PostAssociation, LastWordOfTheOldSessionDoesNotDecideTheNewOne)
+{
+    session.On(Plugin::kStop,
+               [this](const PluginCall&) { return session.IndicateResult(adapter.mac, kExchangeFailed); });
+    EXPECT_THAT(Endings(Play("NP.FNPSs")), ElementsAre(kOpen));
+
+    // Nor what it says when a reset stops it, though the next profile starts no session.
+    Play("!");
+    ASSERT_EQ(PreAssociate({}), Ending());
+    EXPECT_THAT(Endings(Play("P")), IsEmpty());
+}
+
+TEST_F(PostAssociation, RemovalEndsEveryStageSilently)
+{
+    for (const char* story : {"NA", "NP", "NiP", "NPS", "Ns"}) {
+        SCOPED_TRACE(story);
+        Play(story);
+        service.calls.Clear();
+        machine.RemoveAdapter(adapter);
+        EXPECT_EQ(service.OnexIndicateResult(adapter), 87u);
+        EXPECT_EQ(session.IndicateResult(adapter.mac, kExchangeSucceeded), E_INVALIDARG);
+        for (const Api api : {Api::PostAssociateCompletion, Api::StartOneX, Api::StopOneX})
+            EXPECT_THAT(service.Calls(api), IsEmpty());
+        ASSERT_EQ(service.InitAdapter(adapter), 0u);
+    }
+    PlayKeyExchange(service, session);
+    EXPECT_TRUE(Connect(machine, adapter, enterprise));
+}
+
+TEST_F(PostAssociation, PluginGetsThePeerAndBothKeysDecrypted)
+{
+    Play("NP");
+    const OneXResult result{.sendKey = Bytes(32, 0xA1), .receiveKey = Bytes(16, 0xB2)};
+    EXPECT_EQ(service.OnexIndicateResult(adapter, result), 0u);
+    EXPECT_EQ(session.WaitForEvent(kKeysEvent).value().data,
+              Bytes(Bss{}.bssid).AddU16(0).AddU32(32).AddU32(16).Add(result.sendKey).Add(result.receiveKey));
+}
+
+TEST_F(PostAssociation, ResultsThatCannotBeUsedChangeNothing)
+{
+    const Outcome step = Play("NP");
+    const auto indicate = service.Handlers().Dot11ExtIhvOnexIndicateResult;
+    Bytes unprotected(32, 1);
+    DOT11_MSONEX_RESULT_PARAMS garbled = {0, 0, unprotected.data(), 32, unprotected.data(), 32, nullptr};
+
+    EXPECT_EQ(indicate(adapter.ihvHandle, DOT11_MSONEX_SUCCESS, nullptr), 160u);
+    EXPECT_EQ(service.OnexIndicateResult(adapter, {.sendKey = {}}), 160u);
+    EXPECT_EQ(service.OnexIndicateResult(adapter, {.receiveKey = {}}), 160u);
+    EXPECT_NE(indicate(adapter.ihvHandle, DOT11_MSONEX_SUCCESS, &garbled), 0u);
+    EXPECT_EQ(service.OnexIndicateResult(adapter, {DOT11_MSONEX_IN_PROGRESS}), 0u);
+    EXPECT_EQ(service.OnexIndicateResult(adapter, {static_cast<DOT11_MSONEX_RESULT>(3)}), 0u);
+    EXPECT_EQ(session.IndicateResult(adapter.mac, 3), E_INVALIDARG);
+
+    DrainEvents();
+    EXPECT_THAT(session.Events(kKeysEvent), IsEmpty());
+    Play("!");
+    EXPECT_THAT(Endings(step), ElementsAre(kCancelled));
+}
+
+TEST_F(PostAssociation, ServicesFailuresAreReturnedAndASupplicantThatDidNotStartIsTriedAgain)
+{
+    Play("N");
+    service.Fail(Api::StartOneX, 50);
+    EXPECT_EQ(session.IndicateResult(adapter.mac, kExchangeIncomplete), 50);
+    EXPECT_EQ(service.PerformPostAssociate(adapter).result, 50u);
+
+    service.Fail(Api::StartOneX, 0);
+    service.Fail(Api::PostAssociateCompletion, 51);
+    Play("PS");
+    EXPECT_EQ(service.Calls(Api::StartOneX).size(), 3u);
+    EXPECT_EQ(session.IndicateResult(adapter.mac, kExchangeSucceeded), 51);
+}
+
+TEST_F(PostAssociation, StepThatRacesWithAResultOrAResetIsAnsweredExactlyOnce)
+{
+    constexpr std::pair<const char*, const char*> kRaces[] = {{"!Ni", "s"}, {"!Ni", "Ss"}, {"!Ni", "!"}, {"!N", "!"}};
+    for (size_t round = 0; round < 120; ++round) {
+        const auto [before, meanwhile] = kRaces[round % std::size(kRaces)];
+        Play(before);
+        const size_t announced = machine.provider.Events(270).size();
+        auto rival = std::async(std::launch::async, [&] {
+            while (machine.provider.Events(270).size() == announced)
+                SwitchToThread();
+            Play(meanwhile);
+        });
+        const Outcome step = service.PerformPostAssociate(adapter);
+        rival.get();
+        ASSERT_EQ(Endings(step).size(), step.result == 0 ? 1u : 0u) << meanwhile;
+        machine.provider.events.Clear();
+    }
+}
+
+// Looks at each block that the DLL frees. New blocks are zeroed, as they may hold what the machine itself left behind.
+class FreedMemory : public PostAssociation {
+protected:
+    FreedMemory()
+    {
+        machine.module.Hook("malloc", [](size_t size) { return calloc(size, 1); });
+        machine.module.Hook("free", [this](void* block) {
+            Inspect(block, block ? _msize(block) : 0);
+            free(block);
+        });
+        machine.module.Hook("LocalFree", [this](HLOCAL block) {
+            Inspect(block, block ? LocalSize(block) : 0);
+            return LocalFree(block);
+        });
+    }
+
+    void Inspect(const void* block, size_t size)
+    {
+        const std::string_view bytes(static_cast<const char*>(block), size);
+        for (const char* secret : {"^^^^^^^^^^^^^^^^", "||||||||||||||||", "KKKKKKKKKKKKKKKK", "0102030405060708090A"})
+            secrets += bytes.find(secret) != std::string_view::npos;
+        ++blocks;
+    }
+
+    std::atomic<int> blocks = 0;
+    std::atomic<int> secrets = 0;
+};
+
+TEST_F(FreedMemory, HoldsNoKeyNorKeyFrame)
+{
+    ASSERT_TRUE(Connect(machine, adapter, WepNetwork(service, adapter), {.authorized = true}));
+    const Outcome step = Play("!NP");
+    service.ReceivePacket(adapter, KeyFrame('K'));
+    service.ReceivePacket(adapter, KeyFrame('K'));
+    service.OnexIndicateResult(adapter, {.sendKey = Bytes(32, '^'), .receiveKey = Bytes(32, '|')});
+    ASSERT_TRUE(session.WaitForEvent(kFrameEvent));
+    session.Send(adapter.mac, KeyFrame('K'));
+    Play("s!");
+    service.ReceivePacket(adapter, KeyFrame('K'));
+    machine.Unload();
+
+    EXPECT_THAT(Endings(step), ElementsAre(kOpen));
+    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(secrets, 0);
+}
+
+} // namespace
+} // namespace sim

@@ -1,0 +1,214 @@
+#include "tests/adapters/connection_fixture.h"
+
+#include <future>
+
+namespace sim {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr uint32_t kOidDesiredBssid = 0x0D010101;
+constexpr uint32_t kOidBand = 0xFF100032;
+constexpr uint32_t kOidKeyCaching = 0xFF100043;
+constexpr uint32_t kOidRadioMeasurement = 0xFF100044;
+constexpr uint32_t kOidRemoveAllKeys = 0xFF100109;
+
+constexpr size_t kProfileSize = 3660;
+constexpr size_t kSsidOffset = 68;
+constexpr size_t kOpModeOffset = 144;
+constexpr size_t kAuthModeOffset = 152;
+
+using PreAssociation = ConnectionTest;
+
+TEST_F(PreAssociation, ProfileIsRebuiltFromWhatTheServiceGivesAndNothingElse)
+{
+    ASSERT_EQ(PreAssociate(WepNetwork(service, adapter)), Ending());
+    service.calls.Clear();
+
+    const std::string longest(32, 'n');
+    const std::tuple<Network, std::string, uint32_t> cases[] = {
+        {{}, "Harbour", 1},
+        {{.ssid = longest, .type = dot11_BSS_type_independent}, longest, 2},
+        {{.ssid = longest + "!", .type = dot11_BSS_type_any}, "", 2},
+        {{.profile = {L"<IHVConn/>"}}, "Harbour", 1},
+    };
+    for (const auto& [network, ssid, mode] : cases) {
+        EXPECT_EQ(PreAssociate(network), Ending());
+        EXPECT_EQ(CurrentProfile(), Bytes(kProfileSize).PutText(kSsidOffset, ssid).PutU32(kOpModeOffset, mode));
+    }
+    for (const Api api : {Api::SetEtherTypeHandling, Api::SetExcludeUnencrypted, Api::SetAuthAlgorithm})
+        EXPECT_THAT(service.Calls(api), IsEmpty());
+    EXPECT_THAT(session.Slots(), IsEmpty());
+}
+
+TEST_F(PreAssociation, AnySecurityFragmentPreparesForFramesAndAFailureThereRefusesTheStep)
+{
+    const Network bare{.profile = {{}, L"<IHVSec/>"}};
+    EXPECT_EQ(PreAssociate(bare), Ending());
+    EXPECT_EQ(service.Calls(Api::SetEtherTypeHandling).at(0).data, Bytes::FromHex("888E 88C7"));
+    EXPECT_THAT(Values(Api::SetExcludeUnencrypted), ElementsAre(0));
+    EXPECT_THAT(service.Calls(Api::SetAuthAlgorithm), IsEmpty());
+
+    service.Fail(Api::SetEtherTypeHandling, 50);
+    EXPECT_EQ(service.PerformPreAssociate(adapter, bare).result, 50u);
+    service.Fail(Api::SetExcludeUnencrypted, 51);
+    EXPECT_EQ(service.PerformPreAssociate(adapter, bare).result, 51u);
+}
+
+TEST_F(PreAssociation, VirtualStationsExclusionOfUnencryptedFramesIsLeftAlone)
+{
+    const Outcome step = service.PerformPreAssociate(machine.AddVirtualStation(adapter), OpenNetwork(service, adapter));
+    ASSERT_TRUE(service.WaitForCompletion(step));
+    EXPECT_FALSE(service.Calls(Api::SetEtherTypeHandling).empty());
+    EXPECT_THAT(service.Calls(Api::SetExcludeUnencrypted), IsEmpty());
+}
+
+TEST_F(PreAssociation, UnreadableSectionIsRefusedAndLeavesTheProfileAlone)
+{
+    ASSERT_EQ(PreAssociate(enterprise), Ending());
+    const Bytes before = CurrentProfile();
+
+    const std::wstring connectivity = *enterprise.profile.connectivity;
+    const Fragments cases[] = {
+        {L"<IHVConnData>0100</IHVConnData>"},
+        {connectivity, L"<IHVSecData></IHVSecData>"},
+        {connectivity + std::wstring(10000 - connectivity.size(), L' ')},
+    };
+    for (const Fragments& profile : cases) {
+        EXPECT_EQ(EndingOf(service.PerformPreAssociate(adapter, {.ssid = "Other", .profile = profile})), Ending(13, 0));
+        EXPECT_EQ(CurrentProfile(), before);
+    }
+    EXPECT_EQ(PreAssociate({.profile = {connectivity + std::wstring(9999 - connectivity.size(), L' ')}}), Ending());
+}
+
+TEST_F(PreAssociation, StaticWepKeysReachTheServiceAfterTheOldOnesAreRemoved)
+{
+    const std::string longKey = "0102030405060708090a0B0C0D";
+    service.OnCall(Api::SetDefaultKey,
+                   [this](const Call&) { EXPECT_EQ(adapter.driver.Sets(kOidRemoveAllKeys).size(), 1u); });
+    ASSERT_TRUE(Connect(machine, adapter, With({Auth::SharedKey, Cipher::Wep104, 0, 3, {"A1B2C3D4E5", "", longKey}}),
+                        {.authorized = true}));
+
+    const Bytes keys[] = {Bytes::FromHex("A1B2C3D4E5"), Bytes(13), Bytes::FromHex(longKey), Bytes(13)};
+    const auto calls = service.Calls(Api::SetDefaultKey);
+    ASSERT_EQ(calls.size(), 4u);
+    for (uint32_t index = 0; index < 4; ++index) {
+        Bytes head = Bytes::FromHex("80 01 1800").AddU32(index).AddU32(5).PutU8(19, 1);
+        EXPECT_EQ(calls[index].data, head.AddU16(static_cast<uint16_t>(keys[index].size())).Add(keys[index]));
+    }
+    EXPECT_THAT(Values(Api::SetDefaultKey), ElementsAre(1, 1, 3, 1));
+    EXPECT_THAT(session.Slots(), IsEmpty());
+    EXPECT_FALSE(machine.traces.Has("A1B2C3D4E5"));
+}
+
+TEST_F(PreAssociation, ModesBecomeTheServicesAlgorithmsAndARefusedOneStopsNothing)
+{
+    using Algorithms = std::vector<uint32_t>;
+    const std::tuple<Auth, Cipher, Algorithms, Algorithms, size_t> cases[] = {
+        {Auth::Open, Cipher::None, {1}, {0}, 0},          {Auth::SharedKey, Cipher::None, {2}, {0}, 4},
+        {Auth::Open, Cipher::Wep40, {1}, {1}, 4},         {Auth::Wpa, Cipher::Vendor40, {3}, {0x80010000}, 4},
+        {Auth::WpaPsk, Cipher::Tkip, {4}, {2}, 4},        {Auth::Wpa2, Cipher::Vendor104, {6}, {0x80010000}, 4},
+        {Auth::Wpa2Psk, Cipher::Ccmp, {7}, {4}, 4},       {Auth::LegacyOnly, Cipher::Wep104, {}, {5}, 4},
+        {Auth::Open, static_cast<Cipher>(8), {1}, {}, 4},
+    };
+    for (const auto& [auth, cipher, authAlgorithm, cipherAlgorithm, keyCount] : cases) {
+        SCOPED_TRACE(Format("mode %d, cipher %d", static_cast<int>(auth), static_cast<int>(cipher)));
+        service.calls.Clear();
+        EXPECT_EQ(PreAssociate(With(SecurityFields{auth, cipher})), Ending());
+        EXPECT_EQ(Values(Api::SetAuthAlgorithm), authAlgorithm);
+        EXPECT_EQ(Values(Api::SetUnicastCipherAlgorithm), cipherAlgorithm);
+        EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), keyCount);
+    }
+}
+
+TEST_F(PreAssociation, MandatoryAccessPointAndBandGoToTheDriverUnlessTheProfileWaivesThem)
+{
+    ASSERT_EQ(PreAssociate(With({.options = 0x20000, .mandatoryAp = "02A9000000FE"})), Ending());
+    EXPECT_THAT(adapter.driver.Sets(kOidBand), IsEmpty());
+    ASSERT_EQ(PreAssociate(With(ConnectionFields{})), Ending());
+    EXPECT_THAT(adapter.driver.Sets(kOidDesiredBssid), IsEmpty());
+
+    adapter.driver.FailTransport(kOidDesiredBssid);
+    adapter.driver.FailWithStatus(kOidBand);
+    EXPECT_EQ(PreAssociate(With({.mandatoryAp = "02A9000000FE"})), Ending());
+    EXPECT_THAT(adapter.driver.Sets(kOidDesiredBssid), ElementsAre(Bytes(20).Put(0, Bytes::FromHex("02A9000000FE"))));
+    EXPECT_EQ(adapter.driver.Sets(kOidBand).size(), 2u);
+}
+
+TEST_F(PreAssociation, EitherRoamingFeatureSwitchesTheDriverAndStartsThePluginWithTheProfile)
+{
+    ASSERT_EQ(PreAssociate(enterprise), Ending());
+    const Bytes given = session.Calls(Plugin::kStart).at(0).data;
+    EXPECT_EQ(given, CurrentProfile());
+    EXPECT_EQ(given.U32(kAuthModeOffset), 5u);
+    EXPECT_EQ(session.ActivePlugin(adapter.mac), kSessionPlugin);
+
+    ASSERT_EQ(PreAssociate(With(ConnectionFields{.features = kFeatureRadioMeasurement})), Ending());
+    EXPECT_THAT(adapter.driver.Sets(kOidKeyCaching), ElementsAre(Bytes::Words({1})));
+    EXPECT_THAT(adapter.driver.Sets(kOidRadioMeasurement), ElementsAre(Bytes::Words({0}), Bytes::Words({1})));
+
+    service.AdapterReset(adapter);
+    service.AdapterReset(adapter);
+    EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop, Plugin::kStart, Plugin::kStop));
+}
+
+TEST_F(PreAssociation, RefusedSwitchOrPluginThatCannotStartFailsTheStep)
+{
+    adapter.driver.FailWithStatus(kOidRadioMeasurement);
+    EXPECT_EQ(PreAssociate(enterprise), Ending(31, kReasonUnknown));
+    EXPECT_THAT(session.Slots(), IsEmpty());
+
+    adapter.driver.Heal(kOidRadioMeasurement);
+    session.Fail(Plugin::kStart);
+    EXPECT_EQ(PreAssociate(enterprise), Ending(31, kReasonUnknown));
+
+    session.Fail(Plugin::kStart, S_OK);
+    EXPECT_EQ(PreAssociate(enterprise), Ending());
+}
+
+TEST_F(PreAssociation, ResetInTheMiddleCancelsTheStepAndLeavesNoPluginRunning)
+{
+    service.OnCall(Api::SetAuthAlgorithm, [this](const Call&) { service.AdapterReset(adapter); });
+    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, 0));
+    EXPECT_THAT(session.Slots(), IsEmpty());
+
+    service.OnCall(Api::SetAuthAlgorithm, {});
+    session.On(Plugin::kStart, [this](const PluginCall&) { return static_cast<long>(service.AdapterReset(adapter)); });
+    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, 0));
+    EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+}
+
+TEST_F(PreAssociation, RemovalInTheMiddleWaitsForTheWorker)
+{
+    const Network network = WepNetwork(service, adapter);
+    std::future<void> removal;
+    service.OnCall(Api::SetAuthAlgorithm, [&](const Call&) {
+        removal = std::async(std::launch::async, [this] { machine.RemoveAdapter(adapter); });
+        EXPECT_TRUE(WaitUntil([this] { return !adapter.present; }));
+    });
+    EXPECT_EQ(PreAssociate(network), Ending());
+    removal.get();
+    EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
+    EXPECT_EQ(service.PerformPostAssociate(adapter).result, 87u);
+}
+
+TEST_F(PreAssociation, ReaderOnAnotherThreadNeverSeesHalfAProfile)
+{
+    const Network networks[] = {WepNetwork(service, adapter), OpenNetwork(service, adapter)};
+    std::set<Bytes> whole;
+    for (const Network& network : networks) {
+        ASSERT_EQ(PreAssociate(network), Ending());
+        whole.insert(CurrentProfile());
+    }
+
+    auto writer = std::async(std::launch::async, [&] {
+        for (int round = 0; round < 60; ++round)
+            PreAssociate(networks[round % 2]);
+    });
+    while (writer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        ASSERT_TRUE(whole.contains(CurrentProfile()));
+}
+
+} // namespace
+} // namespace sim
