@@ -42,7 +42,8 @@ Bytes ConnectionFields::ToBytes() const
         .PutU32(0, options)
         .PutText(4, mandatoryAp)
         .Put(24, Bytes::Copy(text.data(), text.size() * sizeof(wchar_t)))
-        .PutU32(544, features);
+        .PutU32(544, features)
+        .PutU32(552, filtersAddresses);
 }
 
 Bytes SecurityFields::ToBytes() const
@@ -52,7 +53,7 @@ Bytes SecurityFields::ToBytes() const
     fields.PutU16(12, defaultKey);
     for (size_t key = 0; key < wepKeys.size(); ++key)
         fields.PutText(20 + 27 * key, wepKeys[key]);
-    return fields.PutText(132, psk).PutText(432, passPhrase);
+    return fields.PutU32(128, psk.empty() && !passPhrase.empty()).PutText(132, psk).PutText(432, passPhrase);
 }
 
 ControlReply SendControl(Service& service, Adapter& adapter, uint32_t code, const Bytes& data, DWORD outputSize)

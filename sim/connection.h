@@ -33,6 +33,7 @@ struct ConnectionFields {
     std::string mandatoryAp = {};
     std::wstring text = {};
     uint32_t features = 0;
+    bool filtersAddresses = false;
 
     Bytes ToBytes() const;
 };

@@ -2,6 +2,7 @@
 
 #include "pan/pelno_adapter.h"
 
+#include "adapters/profile_matching.h"
 #include "base/trace.h"
 #include "pan/access_point_properties.h"
 #include "pan/pan_trace.h"
@@ -242,7 +243,7 @@ DWORD CPelnoAdapter::PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* p
                                             DWORD& reason)
 {
     const DWORD result = CBasicAdapter::PerformCapabilityMatch(parameters, sections, networks, reason);
-    if (m_LocalP2pMode == P2pRole::Client && result == ERROR_SUCCESS && reason == ERROR_NO_MATCH && IsProfileOpen())
+    if (m_LocalP2pMode == P2pRole::Client && result == ERROR_SUCCESS && reason == kReasonNoMatch && IsProfileOpen())
         reason = L2_REASON_CODE_SUCCESS;
     return result;
 }
