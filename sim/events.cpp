@@ -1,5 +1,7 @@
 #include "sim/events.h"
 
+#include <stdexcept>
+
 namespace sim {
 namespace {
 
@@ -72,6 +74,30 @@ EventWaiter::~EventWaiter()
 bool EventWaiter::Woke(DWORD timeoutMs) const
 {
     return WaitForSingleObject(m_Woke.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+WaitingProcess::WaitingProcess(const std::string& name)
+{
+    const Handle awaited = NewEvent((name + "_AWAITED").c_str());
+    ResetEvent(awaited.get());
+
+    std::string command = '"' + ProgramFolder() + "tool.exe\" pulse " + name;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                        &started))
+        throw std::runtime_error("cannot run " + command);
+    m_Process.reset(started.hProcess);
+    CloseHandle(started.hThread);
+    WaitForSingleObject(awaited.get(), kPatienceMs);
+}
+
+bool WaitingProcess::Woke() const
+{
+    DWORD exitCode = 0;
+    WaitForSingleObject(m_Process.get(), INFINITE);
+    return GetExitCodeProcess(m_Process.get(), &exitCode) && exitCode == 0;
 }
 
 bool IsEventSet(const std::string& name)

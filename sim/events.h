@@ -33,6 +33,18 @@ private:
     Handle m_Thread;
 };
 
+// The same, by tool.exe in a process of its own.
+class WaitingProcess {
+public:
+    explicit WaitingProcess(const std::string& name);
+
+    // Waits for the process to end, which it does by itself when its patience runs out.
+    [[nodiscard]] bool Woke() const;
+
+private:
+    Handle m_Process;
+};
+
 // Whether an event of that name exists and is set. Consumes the signal of an auto-reset event.
 bool IsEventSet(const std::string& name);
 // False when there is no event of that name.

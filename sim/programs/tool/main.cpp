@@ -2,6 +2,7 @@
 //     out TEXT, err TEXT   write to standard output or standard error
 //     file PATH            write the file to standard output
 //     sleep MS, wait NAME  pause for a time, or until the named event is set
+//     pulse NAME           set the event NAME_AWAITED, and end with code 1 unless NAME is then pulsed
 //     exit CODE
 
 #include "sim/handle.h"
@@ -25,6 +26,14 @@ std::string Contents(const std::string& path)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// A pulse reaches only those who are waiting, so the word that this process does is given in the same step.
+bool AwaitPulse(const std::string& name)
+{
+    const sim::Handle event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    const sim::Handle awaited(CreateEventA(nullptr, TRUE, FALSE, (name + "_AWAITED").c_str()));
+    return SignalObjectAndWait(awaited.get(), event.get(), sim::kPatienceMs, FALSE) == WAIT_OBJECT_0;
+}
+
 } // namespace
 
 int main(int count, char** arguments)
@@ -42,6 +51,8 @@ int main(int count, char** arguments)
             Sleep(std::stoul(value));
         else if (step == "wait")
             WaitForSingleObject(sim::Handle(OpenEventA(SYNCHRONIZE, FALSE, value.c_str())).get(), sim::kPatienceMs);
+        else if (step == "pulse" && !AwaitPulse(value))
+            return 1;
         else if (step == "exit")
             return std::stoi(value);
     }

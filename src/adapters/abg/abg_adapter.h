@@ -97,7 +97,7 @@ protected:
     void Publish(const char* name, EventBit bit, ProviderEvent event, ByteSpan data = {}) const;
 
     // Simple config
-    bool OpenWscSession(CKmmdlWscPluginIf& wsc) const;
+    bool OpenWscSession(CKmmdlWscPluginIf& wsc);
 
     // Voice
 

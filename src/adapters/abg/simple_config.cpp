@@ -51,7 +51,7 @@ OidResult SendToDriver(const DriverChannel& driver, KmmdlResult built, PROBE_REQ
 
 } // namespace
 
-bool CBasicabgAdapter::OpenWscSession(Wsc& wsc) const
+bool CBasicabgAdapter::OpenWscSession(Wsc& wsc)
 {
     struct WPS_SESSION_RECORD {
         uint8_t Unused[24];
@@ -60,6 +60,8 @@ bool CBasicabgAdapter::OpenWscSession(Wsc& wsc) const
     };
     static_assert(sizeof(WPS_SESSION_RECORD) == Wsc::kSessionRecordSize);
 
+    // What a client left unfetched of the last session's record must not pass for the start of this one's.
+    m_WscConfigCopy.Begin({});
     const WPS_SESSION_RECORD session{{}, m_Record.mac, {}};
     return wsc.Start(&session, sizeof(session)) == S_OK;
 }
