@@ -60,7 +60,9 @@ TEST_F(PluginServices, NoMoreIsCopiedBackThanTheBufferHoldsOrTheDriverReturned)
         driver.LieAboutSize(kPrivateOid, c.returnedSize);
         Bytes buffer(16, 0x11);
         uint32_t count = kUntouched;
-        EXPECT_EQ(plugin.CallHost(kOidCtrl, plugin.Context(adapter.mac), c.kind, kPrivateOid, buffer.data(), 8, 4, &count), 0);
+        EXPECT_EQ(
+            plugin.CallHost(kOidCtrl, plugin.Context(adapter.mac), c.kind, kPrivateOid, buffer.data(), 8, 4, &count),
+            0);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(buffer, Bytes(16, 0x11).Put(0, Bytes(c.copied, 0xAB)));
     }

@@ -18,6 +18,7 @@ constexpr Scene kScenes[] = {
     {"Windows loads the extension, announces an adapter and shuts down", ShowStartAndStop},
     {"A program lists the adapters and changes the policies", ShowClients},
     {"A profile is built and validated, and a connection through 802.1X ends in an open port", ShowConnection},
+    {"A scan is shown as a table, and a driver event reaches another process", ShowScanAndEvents},
     {"A setting reaches the driver and the registry", ShowSettings},
     {"A virtual station finds its peers and negotiates a group", ShowPeerToPeer},
     {"The access point serves a client and shares the Internet", ShowAccessPoint},

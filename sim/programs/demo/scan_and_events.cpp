@@ -57,8 +57,8 @@ void ShowScan(Machine& machine, Adapter& adapter)
     adapter.driver.Indicate(kScanCompleteEvent);
 
     const std::vector<Bytes> entries = FetchScanList(machine, adapter);
-    Step(std::ranges::equal(entries, networks, {}, [](const Bytes& entry) { return entry.Text(0); },
-                            &VisibleNetwork::ssid),
+    Step(std::ranges::equal(
+             entries, networks, {}, [](const Bytes& entry) { return entry.Text(0); }, &VisibleNetwork::ssid),
          "The scan ends, and the program fetches the networks");
     Detail("Network         Access point       Channel    Signal  Security     Cipher");
     for (const Bytes& entry : entries)

@@ -15,6 +15,7 @@ void ShowStartAndStop(Machine& machine);
 void ShowSettings(Machine& machine);
 void ShowClients(Machine& machine);
 void ShowConnection(Machine& machine);
+void ShowScanAndEvents(Machine& machine);
 void ShowPeerToPeer(Machine& machine);
 void ShowAccessPoint(Machine& machine);
 

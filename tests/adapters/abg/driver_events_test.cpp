@@ -86,13 +86,21 @@ TEST_F(DriverEvents, ReachOtherProcessesAndTheMaskHoldsBackOnlyTheNamedEvent)
         {8, {1}, 0x8, {{toggle}, {{258, {}}}}},
         {9, {1, 2}, 0x8, {{toggle}, {{258, {1, 2}}}}},
         {16, {0, 0}, 0x2000, {{"Global\\TAVRIX_WLAN_NETWORK_EXCLUDE_EVT"}, {{273, {}}}}},
-        {19, Bytes::Words({1}), 0x8000,
+        {19,
+         Bytes::Words({1}),
+         0x8000,
          {{"Global\\OLVAST_TGH_CHECK_ON_EVENT"}, {{592, {}}}, {{285643, "TGh radar check turned ON."}}}},
-        {19, Bytes::Words({2}), 0x8000,
+        {19,
+         Bytes::Words({2}),
+         0x8000,
          {{"Global\\OLVAST_TGH_CHECK_OFF_EVENT"}, {{593, {}}}, {{285643, "TGh radar check turned OFF."}}}},
-        {20, {52, 0, 9, 9}, 0x10000,
+        {20,
+         {52, 0, 9, 9},
+         0x10000,
          {{"Global\\OLVAST_TGH_RADAR_DETECTED_EVENT"}, {{594, {}}}, {{285643, "Radar detected on channel 52."}}}},
-        {21, {4, 1}, 0x20000,
+        {21,
+         {4, 1},
+         0x20000,
          {{"Global\\OLVAST_TGH_CHANNEL_SWITCH_EVENT"}, {{595, {}}}, {{285643, "IBSS TGh channel switched to 260."}}}},
         {22, Bytes::Words({2, 0x04030201}), 0, {{}, {{768, {1, 2}}}, {{285644, "TGk report notification."}}}},
         {23, {}, 0x4000, {{rejected}, {{267, {}}}, {{0x800403CD, "IBSS profile rejected due to policy."}}}},
@@ -134,8 +142,8 @@ TEST_F(DriverEvents, OfTheRadioAndTheAssociationSettleTheStatusFlagOrReadTheStat
         uint16_t code;
         bool setsFlag;
         bool readsState;
-    } cases[] = {{8, true, false},  {9, true, false},  {17, true, true},   {19, true, true},
-                 {23, false, true}, {24, false, true}, {20, false, false}, {1, true, false},
+    } cases[] = {{8, true, false},  {9, true, false},  {17, true, true},     {19, true, true},
+                 {23, false, true}, {24, false, true}, {20, false, false},   {1, true, false},
                  {2, true, false},  {4, true, false},  {0x5000, true, false}};
     for (const auto& c : cases) {
         machine.Request(adapter, kSetStatusFlag, Bytes::Words({0}));
@@ -278,7 +286,8 @@ TEST_F(DriverEvents, TheDriverHearsOfANewPowerSource)
             return TRUE;
         });
         BroadcastPower(PBT_APMPOWERSTATUSCHANGE);
-        EXPECT_EQ(adapter.driver.Stored(kOidPowerSource), Bytes().AddU16(line == 1).AddU16(64).AddU32(9000).AddU32(3000));
+        EXPECT_EQ(adapter.driver.Stored(kOidPowerSource),
+                  Bytes().AddU16(line == 1).AddU16(64).AddU32(9000).AddU32(3000));
     }
 }
 

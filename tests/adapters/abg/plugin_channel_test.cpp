@@ -88,7 +88,8 @@ TEST_F(PluginChannel, TwoNumbersAreAnsweredWithoutTheDriver)
 
 TEST_F(PluginChannel, AssociationInfoIsRepackedForTheDriver)
 {
-    EXPECT_EQ(Set(kSetAssociationInfo, Bytes::Words({32, 11, 0xEEEE0022, 33, 26, 3, 0x0201EEEE, 0xEEEEEE03})).result, 0);
+    EXPECT_EQ(Set(kSetAssociationInfo, Bytes::Words({32, 11, 0xEEEE0022, 33, 26, 3, 0x0201EEEE, 0xEEEEEE03})).result,
+              0);
     EXPECT_THAT(driver.Sets(kOidAssociationInfo), ElementsAre(Bytes::Words({23, 11, 0x22, 33, 3}).Add(Bytes{1, 2, 3})));
 }
 
@@ -113,7 +114,8 @@ TEST_F(PluginChannel, ABufferThatPointsOutsideItselfIsRefused)
 
 TEST_F(PluginChannel, DriverEventsReachThePluginUnderItsOwnTypes)
 {
-    const std::pair<uint16_t, uint16_t> cases[] = {{48, 0xFF08}, {49, 0xFF04}, {50, 0xFF05}, {51, 0xFF06}, {52, 0xFF03}};
+    const std::pair<uint16_t, uint16_t> cases[] = {
+        {48, 0xFF08}, {49, 0xFF04}, {50, 0xFF05}, {51, 0xFF06}, {52, 0xFF03}};
     for (const auto& [code, type] : cases) {
         driver.Indicate(code, {1, 2, 3});
         EXPECT_THAT(TakeNotifications(), ElementsAre(Notification(type, {1, 2, 3})));
@@ -126,7 +128,8 @@ TEST_F(PluginChannel, ACompletedAssociationBringsTheElementsOfItsStart)
     const Bytes complete = Bytes::Words({11, 0xEEEE0022, 33, 0xEEEE0504, 37, 3, 33, 4}).AddText(".BBBBAAA");
     const auto info = [](const std::string& ofStart) {
         const auto length = static_cast<uint32_t>(ofStart.size());
-        return Notification(0xFF02, Bytes::Words({11, 0x22, 33, 0x0504, 40, 3, 43, 4, 47, length}).AddText("AAABBBB" + ofStart));
+        return Notification(
+            0xFF02, Bytes::Words({11, 0x22, 33, 0x0504, 40, 3, 43, 4, 47, length}).AddText("AAABBBB" + ofStart));
     };
 
     driver.Indicate(kAssociationComplete, complete);

@@ -77,7 +77,8 @@ TEST_F(SimpleConfig, EachRequestReachesItsSlotAndBringsItsRecordBack)
 
         EXPECT_TRUE(reply.Succeeded());
         EXPECT_EQ(reply.data, Pattern(bridge.replySize));
-        ASSERT_EQ(plugin.Slots(), (bridge.opensSession ? std::vector{Plugin::kStart, bridge.slot} : std::vector{bridge.slot}));
+        ASSERT_EQ(plugin.Slots(),
+                  (bridge.opensSession ? std::vector{Plugin::kStart, bridge.slot} : std::vector{bridge.slot}));
         const PluginCall call = plugin.Calls(bridge.slot)[0];
         EXPECT_EQ(call.values, bridge.values);
         EXPECT_EQ(call.data, bridge.values.empty() ? Pattern(bridge.requestSize, 7) : Bytes());
@@ -162,7 +163,8 @@ TEST_F(SimpleConfig, AnArrivingAdapterPutsThePluginsElementIntoItsProbeRequests)
     const Adapter& station = machine.AddAdapter(Generation::Harvo);
     const Adapter& virtualStation = machine.AddVirtualStation(adapter);
 
-    EXPECT_THAT(station.driver.Sets(kOidProbeRequestElement), ElementsAre(Bytes(265).PutU32(0, 258).Put(4, Pattern(258))));
+    EXPECT_THAT(station.driver.Sets(kOidProbeRequestElement),
+                ElementsAre(Bytes(265).PutU32(0, 258).Put(4, Pattern(258))));
     EXPECT_EQ(station.driver.Requests(kOidProbeRequestElement).at(0).blockLength, 258u + 19);
     EXPECT_THAT(virtualStation.driver.Sets(kOidProbeRequestElement), IsEmpty());
 }

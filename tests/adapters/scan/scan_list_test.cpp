@@ -63,7 +63,7 @@ TEST_F(ScanList, AnEntryHoldsAllThatTheDriverKnowsOfANetwork)
 
 TEST_F(ScanList, FrequenciesBecomeChannels)
 {
-    const std::pair<uint32_t, uint16_t> cases[] = {{0, 0},        {2407000, 0},  {2472000, 13},
+    const std::pair<uint32_t, uint16_t> cases[] = {{0, 0},        {2407000, 0}, {2472000, 13},
                                                    {2484000, 14}, {5005000, 1}, {5825000, 165}};
     for (const auto& [frequency, channel] : cases)
         EXPECT_EQ(EntryOf({.frequencyKhz = frequency}).U16(72), channel) << frequency;
@@ -90,7 +90,8 @@ TEST_F(ScanList, ABadElementEndsItsNetworksWalkUnlessItIsAVendors)
     };
     for (const auto& c : cases) {
         machine.traces.Clear();
-        const Bytes elements = WpaElement(kSuiteTkip, kSuitePsk).Add(c.element).Add(RsnElement(kSuiteCcmp, kSuiteDot1x));
+        const Bytes elements =
+            WpaElement(kSuiteTkip, kSuitePsk).Add(c.element).Add(RsnElement(kSuiteCcmp, kSuiteDot1x));
         EXPECT_EQ(EntryOf({.ssid = "%s%n", .elements = elements}).U32(56), c.authentication) << c.what;
         EXPECT_EQ(machine.traces.Has("Error occured while parsing IEs of AP: '%s%n'"), c.traced) << c.what;
     }
