@@ -10,6 +10,9 @@
 
 namespace tavrix {
 
+class CQOSInfoQueue;
+class VowSections;
+
 // The dispatcher as its adapters see it. It outlives every adapter.
 class AdapterHost {
 public:
@@ -26,6 +29,9 @@ public:
     // One value for the whole service, used under the main lock.
     virtual uint32_t CoexSystemMode() const = 0;
     virtual void RememberCoexSystemMode(uint32_t mode) = 0;
+
+    virtual CQOSInfoQueue& TrafficStreams() = 0;
+    virtual VowSections& VoiceSections() = 0;
 
 protected:
     ~AdapterHost() = default;

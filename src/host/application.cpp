@@ -108,6 +108,7 @@ bool Application::StartClientInterface(Status& error)
         error = Status::StartThreadFailed;
         return false;
     }
+    m_Dispatcher.VoiceSections().CreateVowSharedMemory();
     return true;
 }
 
@@ -127,6 +128,7 @@ void Application::StopServing()
     PluginHost().Shutdown();
     m_Clients.StopRequestThread();
     m_Clients.CloseClientInterface();
+    m_Dispatcher.VoiceSections().ReleaseVowSharedMemory();
 }
 
 void Application::TerminateApplication()
@@ -136,6 +138,8 @@ void Application::TerminateApplication()
     // The table closes first: an adapter that arrives meanwhile then sees that it is too late.
     m_Table.Close();
     m_Dispatcher.RemoveAllAdapters();
+    // Now rather than at unload, when the provider library must not be loaded any more.
+    m_Dispatcher.TrafficStreams().RemoveAll();
 
     if (m_StackUp) {
         TRACE_INFO("TerminateApplication(2) - Resetting the TAVRIX_OLVAST_STACK_UP\r\n");

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "adapters/adapter_host.h"
+#include "adapters/voice/qos_info_queue.h"
+#include "adapters/voice/vow_sections.h"
 #include "base/lock.h"
 #include "host/adapter_list.h"
 #include "host/status_events.h"
@@ -92,6 +94,8 @@ public:
     std::string ConnectionProfileName() override;
     uint32_t CoexSystemMode() const override { return m_CoexSystemMode; }
     void RememberCoexSystemMode(uint32_t mode) override { m_CoexSystemMode = mode; }
+    CQOSInfoQueue& TrafficStreams() override { return m_TrafficStreams; }
+    VowSections& VoiceSections() override { return m_VoiceSections; }
 
 private:
     struct Handler;
@@ -112,6 +116,8 @@ private:
     const AdapterFactory m_Factory;
     const StatusEvents m_StatusEvents;
     CQ17CriticalSection m_MainLock;
+    CQOSInfoQueue m_TrafficStreams;
+    VowSections m_VoiceSections;
     CAdapterList m_Adapters;
     std::atomic<bool> m_AdapterRemoved = false;
 

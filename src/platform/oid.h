@@ -118,6 +118,15 @@ enum class Oid : uint32_t {
     CoexScanErrorCode = 0xFF100301,
 
     // Voice
+    NmprStats = 0xFF100123,
+    NmprClockSync = 0xFF100124,
+    StartSnifferStats = 0xFF100125,
+    StopSnifferStatsPair = 0xFF100126,
+    StopSnifferStatsAll = 0xFF100127,
+    SnifferBandChannel = 0xFF100128,
+    DlsRegister = 0xFF100129,
+    DlsUnregister = 0xFF100130,
+    VowFeatureSupport = 0xFF100132,
     AddTrafficStream = 0xFFA00000,
     DeleteTrafficStream = 0xFFA00001,
 

@@ -149,6 +149,10 @@ enum class RequestCode : uint32_t {
     SendWSCFlag = 979,
 
     // Voice
+    QosAddStream = 856,
+    QosDeleteStream = 857,
+    QosAddRawStream = 858,
+    QosRenegotiateStream = 859,
     VowGetFeatureSupport = 908,
     VowDlsRegister = 909,
     VowDlsUnregister = 910,

@@ -62,6 +62,16 @@ enum class Status : uint32_t {
     CurrentProfileRefused = 277405,
     LegacyProfileNotWritten = 293790,
 
+    // Traffic streams
+    UnsupportedCodec = 0x80004005,
+    NoFreeDialogToken = 0x800443C3,
+    NoFreeTsid = 0x800443C4,
+    StreamNotAdmitted = 0x800443C6,
+    ReplacementPending = 0x800443C7,
+    ProfileNotLocked = 0x800443C8,
+    ProfileNotUnlocked = 0x800443C9,
+    ProfileAlreadyUsed = 0x800443CA,
+
     // Stored settings
     ChannelMasksUnreadable = 293778,
     RecommendedChannelNotStored = 293779,

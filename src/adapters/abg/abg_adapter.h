@@ -99,8 +99,6 @@ protected:
     // Simple config
     bool OpenWscSession(CKmmdlWscPluginIf& wsc);
 
-    // Voice
-
     // Under the main lock
     AssociationState m_AssociationState = AssociationState::Idle;
 
@@ -131,6 +129,8 @@ private:
     Reply GetStored(const Request&);
     template <const DriverSetting& setting, typename Value = uint32_t>
     Reply SetAndStore(const Request& request);
+    template <auto handler>
+    Reply ServeQos(const Request& request);
 
     // The driver's state (adapter_state.cpp)
     Reply GetCapabilities(const Request&);
@@ -261,7 +261,10 @@ private:
     std::shared_ptr<CKmmdlWscPluginIf> ProbeRequestPlugin();
     PagedReply m_WscConfigCopy;
 
-    // Voice
+    // Voice (voice/vow_requests.cpp, voice/voice_events.cpp)
+    Reply ProcessVOWGetFeatureSupport(const Request&);
+    Reply ProcessVOWCommand(const Request& request);
+    void ProcessVoiceEvent(const AdapterEvent& event);
 };
 
 } // namespace tavrix

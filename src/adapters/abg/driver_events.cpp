@@ -3,6 +3,7 @@
 #include "adapters/abg/abg_adapter.h"
 
 #include "adapters/abg/driver_event_codes.h"
+#include "adapters/voice/qos_driver_interface.h"
 #include "base/lookup.h"
 #include "base/text.h"
 #include "base/trace.h"
@@ -145,13 +146,11 @@ void CBasicabgAdapter::ProcessAdapterSpecificEvent(const AdapterEvent& event)
          "Received WIFI_EVENT_CCX_SDK_RM_REPORT"},
         {kDisassociationEvent, &Self::ForwardAs<kPluginDisassociation, kDisassociationEvent>,
          "Received WIFI_EVENT_APP_DISASSOCIATION"},
-
-        // Voice
     };
 
     const auto row = std::ranges::find(kRows, event.code, &Row::code);
     if (row == std::end(kRows))
-        return;
+        return ProcessVoiceEvent(event);
     if (row->trace)
         TRACE_AT(row->level, "%s", row->trace);
     (this->*row->handler)(event.data);
@@ -294,6 +293,7 @@ void CBasicabgAdapter::ProcessLinkDownEvent()
 {
     SetAssociationStatus();
     SaveLegacyProfile();
+    QosProcessLinkDown(m_Host.TrafficStreams());
 }
 
 void CBasicabgAdapter::ProcessResumeEvent()

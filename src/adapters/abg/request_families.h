@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/abg/abg_adapter.h"
+#include "adapters/voice/qos_driver_interface.h"
 
 // The handlers that serve a whole family of requests; a route's arguments say which member.
 
@@ -48,6 +49,12 @@ template <const DriverSetting& setting, typename Value>
 Reply CBasicabgAdapter::SetAndStore(const Request& request)
 {
     return ApplySetting(setting, request.As<Value>());
+}
+
+template <auto handler>
+Reply CBasicabgAdapter::ServeQos(const Request& request)
+{
+    return QosRequest(m_Host.TrafficStreams(), m_Driver).Serve(handler, request);
 }
 
 } // namespace tavrix

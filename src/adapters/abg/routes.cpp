@@ -162,6 +162,19 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
         {Code::SendWSCFlag, &Self::SendWSCFlag, 1},
 
         // Voice
+        {Code::QosAddStream, &Self::ServeQos<&QosRequest::AddStream>, sizeof(QOS_ADD_REQUEST)},
+        {Code::QosDeleteStream, &Self::ServeQos<&QosRequest::DeleteStream>, 1},
+        {Code::QosAddRawStream, &Self::ServeQos<&QosRequest::AddRawStream>, sizeof(QOS_RAW_REQUEST)},
+        {Code::QosRenegotiateStream, &Self::ServeQos<&QosRequest::RenegotiateStream>, sizeof(QOS_RENEGOTIATE_REQUEST)},
+        {Code::VowGetFeatureSupport, &Self::ProcessVOWGetFeatureSupport},
+        {Code::VowDlsRegister, &Self::ProcessVOWCommand, 12},
+        {Code::VowDlsUnregister, &Self::ProcessVOWCommand, 6},
+        {Code::VowStartSnifferStats, &Self::ProcessVOWCommand, 12},
+        {Code::VowStopSnifferStatsPair, &Self::ProcessVOWCommand, 12},
+        {Code::VowStopSnifferStatsAll, &Self::ProcessVOWCommand},
+        {Code::VowSetSnifferBandChannel, &Self::ProcessVOWCommand, 8},
+        {Code::VowSetNmprStats, &Self::ProcessVOWCommand, 12},
+        {Code::VowSetNmprClockSync, &Self::ProcessVOWCommand, 8},
     };
 
     auto reply = Serve(*this, kRoutes, request);

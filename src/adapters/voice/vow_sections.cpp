@@ -1,0 +1,157 @@
+#include "adapters/voice/vow_sections.h"
+
+#include "adapters/voice/vow_debug.h"
+#include "base/text.h"
+
+namespace tavrix {
+namespace {
+
+// The dispatcher's main lock is held meanwhile.
+constexpr DWORD kDlsConsumerTimeoutMs = 500;
+
+// Keeps the entries that are announced, whole and fit; the count that consumers see is theirs.
+SNIFFER_STATISTICS ReadSnifferStatistics(ByteSpan data)
+{
+    const size_t announced = ReadPadded<uint8_t>(data, offsetof(SNIFFER_STATISTICS, EntryCount));
+    const size_t present = Clip(data, kSnifferHeaderSize).size() / sizeof(SNIFFER_ENTRY);
+    const size_t count = std::min({announced, present, kMaxSnifferEntries});
+    auto statistics = ReadPadded<SNIFFER_STATISTICS>(Clip(data, 0, kSnifferHeaderSize + count * sizeof(SNIFFER_ENTRY)));
+    statistics.EntryCount = static_cast<uint8_t>(count);
+    return statistics;
+}
+
+} // namespace
+
+struct VowSections::Names {
+    const char* section;
+    const char* ready;
+    const char* copied;
+};
+
+// The words that go into a measurement's debug lines.
+struct VowSections::Measurement {
+    const char* handler;
+    const char* name;
+    const char* withoutSection = nullptr;
+};
+
+struct VowSections::DlsKind {
+    DlsRecordType type;
+    Names names;
+    const char* handler;
+    const char* withoutSection = "ProcessVOWDLS_Request_Confirm: Error in getting the SharedMemory";
+};
+
+VowSections::Channel VowSections::Channel::Create(const Names& names, size_t size)
+{
+    return {SharedSection(names.section, size), Event::Shared(ResetMode::Manual, names.ready),
+            Event::Shared(ResetMode::Manual, names.copied)};
+}
+
+void VowSections::CreateVowSharedMemory()
+{
+    constexpr Names kNmpr = {"Global\\{CD9DB0FB-E7F1-46fc-AAE5-ED539EFDB118}",
+                             "Global\\TAVRIX_VOW_NMPR_DATA_READY_EVENT", "Global\\TAVRIX_VOW_NMPR_DATA_COPIED_EVENT"};
+    constexpr Names kClock = {"Global\\{3E0A4509-B2A4-4328-8DE0-33FBF8FBAA0F}",
+                              "Global\\TAVRIX_VOW_NMPR_CLOCK_DATA_READY_EVENT",
+                              "Global\\TAVRIX_VOW_NMPR_CLOCK_DATA_COPIED_EVENT"};
+    constexpr Names kSniffer = {"Global\\{29488612-CDEB-486e-A426-92220D0B9291}",
+                                "Global\\TAVRIX_VOW_SNIFFER_DATA_READY_EVENT",
+                                "Global\\TAVRIX_VOW_SNIFFER_DATA_COPIED_EVENT"};
+    CAutoLock lock(m_Lock);
+    m_Nmpr = Channel::Create(kNmpr, sizeof(NMPR_SECTION));
+    m_Clock = Channel::Create(kClock, sizeof(NMPR_CLOCK_SECTION));
+    m_Sniffer = Channel::Create(kSniffer, sizeof(SNIFFER_SECTION));
+}
+
+void VowSections::ReleaseVowSharedMemory()
+{
+    CAutoLock lock(m_Lock);
+    for (Channel* channel : {&m_Nmpr, &m_Clock, &m_Sniffer})
+        *channel = {};
+}
+
+void VowSections::Offer(const Channel& channel, const Measurement& measurement, ByteSpan record)
+try {
+    CAutoLock lock(m_Lock);
+    VowDebugLog(Format("Inside the %s", measurement.handler));
+    if (!channel.section) {
+        if (measurement.withoutSection)
+            VowDebugLog(measurement.withoutSection);
+    } else if (!channel.copied.IsSet()) {
+        VowDebugLog(Format("Discarding the %s packet for time being", measurement.name));
+    } else {
+        channel.copied.Reset();
+        channel.ready.Reset();
+        VowDebugLog(Format("Coping the %s data in memory", measurement.name));
+        CopyBytes(channel.section.View(), record);
+        channel.ready.Set();
+    }
+    VowDebugLog(Format("Exiting the %s", measurement.handler));
+} catch (const std::exception&) {
+    VowDebugLog(Format("Exception while pushing the data in the Queue for %s", measurement.name));
+}
+
+void VowSections::ProcessVOWNMPRStats(const MacAddress& adapter, ByteSpan data)
+{
+    Offer(m_Nmpr, {"ProcessVOWNMPRStats", "NMPR", "NMPR shared memory is null please check reason for this.!!"},
+          AsBytes(NMPR_SECTION{ReadPadded<NMPR_STATISTICS>(data), adapter, 0}));
+}
+
+void VowSections::ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data)
+{
+    Offer(m_Clock, {"ProcessVOWNMPRClockStats", "NMPR Clock"},
+          AsBytes(NMPR_CLOCK_SECTION{ReadPadded<NmprClock>(data), adapter, 0}));
+}
+
+void VowSections::ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data)
+{
+    Offer(m_Sniffer, {"ProcessVOWSnifferStats", "Sniffer"},
+          AsBytes(SNIFFER_SECTION{adapter, 0, ReadSnifferStatistics(data)}));
+}
+
+void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data)
+{
+    VowDebugLog(Format("Inside the %s", kind.handler));
+    if (const Channel channel = Channel::Create(kind.names, sizeof(DLS_RECORD)); channel.section) {
+        WriteAt(channel.section.View(), 0,
+                DLS_RECORD{kind.type, sizeof(DlsData), ReadPadded<DlsData>(data), adapter, {}});
+        // Before the consumer is woken, or a quick one's answer would be lost.
+        channel.copied.Reset();
+        channel.ready.Reset();
+        channel.ready.Set();
+        if (channel.copied.Wait(kDlsConsumerTimeoutMs))
+            VowDebugLog("Got the copied event so exiting the function.");
+    } else {
+        VowDebugLog(kind.withoutSection);
+    }
+    VowDebugLog(Format("Exiting the %s", kind.handler));
+}
+
+void VowSections::ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteSpan data)
+{
+    constexpr Names kNames = {"Global\\{2CDC78C6-6FD8-4dfb-8489-66562342B2CD}",
+                              "Global\\TAVRIX_VOW_DLSCONFIRM_DATA_READY_EVENT",
+                              "Global\\TAVRIX_VOW_DLSCONFIRM_DATA_COPIED_EVENT"};
+    Deliver({DlsRecordType::Confirm, kNames, "ProcessVOWDLS_Request_Confirm"}, adapter, data);
+}
+
+void VowSections::ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, ByteSpan data)
+{
+    constexpr Names kNames = {"Global\\{162E86C3-7811-4d53-A697-05EC4493234D}",
+                              "Global\\TAVRIX_VOW_DLSTEARDOWN_DATA_READY_EVENT",
+                              "Global\\TAVRIX_VOW_DLSTEARDOWN_DATA_COPIED_EVENT"};
+    Deliver({DlsRecordType::TeardownConfirm, kNames, "ProcessVOWDLS_Teardown_Confirm"}, adapter, data);
+}
+
+void VowSections::ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data)
+{
+    constexpr Names kNames = {"Global\\{E1945CB2-D795-46cb-84F8-892B8C16706E}",
+                              "Global\\TAVRIX_VOW_DLSDIRECT_DATA_READY_EVENT",
+                              "Global\\TAVRIX_VOW_DLSDIRECT_DATA_COPIED_EVENT"};
+    Deliver({DlsRecordType::Direct, kNames, "ProcessVOWDLS_Direct",
+             "ProcessVOWDLS_Request_Direct: Error in getting the SharedMemory"},
+            adapter, data);
+}
+
+} // namespace tavrix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/bytes.h"
+#include "base/lock.h"
+#include "base/named_objects.h"
+
+namespace tavrix {
+
+// Hands the driver's measurements to the voice tools, through shared sections that each have a data-ready and a
+// data-copied event. What an event lacks of its record reads as zeros. The sections are only ever written.
+class VowSections {
+public:
+    void CreateVowSharedMemory();
+    void ReleaseVowSharedMemory();
+
+    // The data is dropped unless the consumer has set the copied event since the last time.
+    void ProcessVOWNMPRStats(const MacAddress& adapter, ByteSpan data);
+    void ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data);
+    void ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data);
+
+    // Each has a section for just this event, and gives the consumer half a second to take it.
+    void ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteSpan data);
+    void ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, ByteSpan data);
+    void ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data);
+
+private:
+    struct Names;
+    struct Measurement;
+    struct DlsKind;
+
+    struct Channel {
+        static Channel Create(const Names& names, size_t size);
+
+        SharedSection section;
+        Event ready;
+        Event copied;
+    };
+
+    void Offer(const Channel& channel, const Measurement& measurement, ByteSpan record);
+    static void Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data);
+
+    CQ17CriticalSection m_Lock; // Shut-down may overtake an event.
+    Channel m_Nmpr;
+    Channel m_Clock;
+    Channel m_Sniffer;
+};
+
+} // namespace tavrix
