@@ -20,6 +20,7 @@ constexpr Scene kScenes[] = {
     {"A profile is built and validated, and a connection through 802.1X ends in an open port", ShowConnection},
     {"A scan is shown as a table, and a driver event reaches another process", ShowScanAndEvents},
     {"A setting reaches the driver and the registry", ShowSettings},
+    {"A voice stream is requested, admitted and deleted", ShowVoiceStream},
     {"A virtual station finds its peers and negotiates a group", ShowPeerToPeer},
     {"The access point serves a client and shares the Internet", ShowAccessPoint},
 };

@@ -16,6 +16,7 @@ void ShowSettings(Machine& machine);
 void ShowClients(Machine& machine);
 void ShowConnection(Machine& machine);
 void ShowScanAndEvents(Machine& machine);
+void ShowVoiceStream(Machine& machine);
 void ShowPeerToPeer(Machine& machine);
 void ShowAccessPoint(Machine& machine);
 
