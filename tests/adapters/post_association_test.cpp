@@ -113,12 +113,13 @@ TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
         {"PS!s", {}, 1},
         {"A!", {kOpen}, 0},
         {"i!", {}, 1, 1},
+        {"!i", {}, 0},
         {"P.!", {}, 1, 1},
         {"PSsq!", {kOpen}, 2, 1},
         // Nothing of an earlier connection decides a new one.
         {"sNP", {}, 1},
         {"!sNP", {}, 1},
-        {"!iNP", {}, 1},
+        {"!iNPs", {}, 1},
         {"P!NSP", {}, 2, 1},
     };
     for (const auto& row : cases) {
