@@ -4,6 +4,7 @@
 #include "adapters/cipher_keys.h"
 #include "base/os_version.h"
 #include "base/text.h"
+#include "host/dispatcher.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/own_import.h"
 
@@ -19,18 +20,6 @@ constexpr uint32_t kOidCurrentProfile = 0xFF100019;
 constexpr uint32_t kOidComputerName = 0xFF100056;
 constexpr uint32_t kOidKeyCaching = 0xFF100043;
 constexpr uint32_t kLinkDownEvent = 257;
-
-struct IdleHost final : AdapterHost {
-    CQ17CriticalSection& MainLock() override { return lock; }
-    void SignalAllAdapters(EventCode) override {}
-    std::optional<bool> CheckAdaptersIp(std::string_view) override { return false; }
-    bool HasAdapterBeenRemoved() const override { return false; }
-    std::string ConnectionProfileName() override { return {}; }
-    uint32_t CoexSystemMode() const override { return 0; }
-    void RememberCoexSystemMode(uint32_t) override {}
-
-    CQ17CriticalSection lock;
-};
 
 struct OpenedAdapter : CBasicabgAdapter {
     using CBasicabgAdapter::AwaitKeyExchange;
@@ -84,7 +73,8 @@ protected:
     sim::Adapter& installed = machine.InstallAdapter(sim::Generation::Basicabg);
     sim::Driver& driver = installed.driver;
     const ADAPTER_RECORD record = Record();
-    IdleHost host;
+    CAcmHandler wlan{nullptr};
+    CTavrixAdapters host{wlan};
     OpenedAdapter adapter{host, record};
     CBasicabg_802_1x security{record};
 };
