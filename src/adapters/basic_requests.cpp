@@ -1,5 +1,7 @@
 #include "adapters/basic_adapter.h"
 
+#include "base/lookup.h"
+
 namespace tavrix {
 namespace {
 
@@ -11,13 +13,8 @@ struct EVENT_MASK_CHANGE {
 };
 static_assert(sizeof(EVENT_MASK_CHANGE) == 8);
 
-struct CumulativeMask {
-    uint32_t rateBit;
-    uint32_t mask;
-};
-
 // The set of rates that a highest rate allows.
-constexpr CumulativeMask kCumulativeMasks[] = {
+constexpr Mapping<uint32_t, uint32_t> kCumulativeMasks[] = {
     {1, 1},    {2, 3},     {4, 7},     {8, 23},      {16, 55},     {32, 63},
     {64, 127}, {128, 255}, {512, 511}, {1024, 1023}, {2048, 2047}, {4096, 4095},
 };
@@ -119,8 +116,7 @@ Reply CBasicAdapter::GetEventCounters(const Request&)
 
 uint32_t CBasicAdapter::GetCumulativeMask(uint32_t rateBit)
 {
-    const auto row = std::ranges::find(kCumulativeMasks, rateBit, &CumulativeMask::rateBit);
-    return row != std::end(kCumulativeMasks) ? row->mask : 0;
+    return Lookup(kCumulativeMasks, rateBit).value_or(0);
 }
 
 } // namespace tavrix

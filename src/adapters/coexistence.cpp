@@ -2,6 +2,7 @@
 
 #include "adapters/generations.h"
 
+#include "adapters/abg/driver_event_codes.h"
 #include "adapters/route.h"
 #include "adapters/settings/generation_reg.h"
 #include "base/trace.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr uint32_t kDefaultMode = 0;
 constexpr uint32_t kXorMode = 1;
 
-constexpr EventCode kRadioToggled{9};
 constexpr EventCode kCoexModeSwitched{80};
 
 } // namespace
@@ -83,7 +83,7 @@ void CCyrrelAdapter::ProcessAdapterSpecificEvent(const AdapterEvent& event)
         if (isXorMode)
             TRACE_INFO("Nelwa - Got WIFI_EVENT_COEX_SWITCH_SYSTEM_MODE event = XOR Mode\n");
         PulseProviderEvent(ProviderEvent::CoexSystemMode, AsBytes(isXorMode));
-    } else if (event.code == kRadioToggled) {
+    } else if (event.code == kRadioToggleEvent) {
         if (!event.data.empty())
             Settings().SetRadioEnable(event.data[0]);
         SettleProfileApplication();

@@ -1,6 +1,7 @@
 #include "adapters/connection_log.h"
 
 #include "base/byte_stream.h"
+#include "base/lookup.h"
 #include "base/scope_exit.h"
 #include "base/text.h"
 #include "base/trace.h"
@@ -50,10 +51,7 @@ struct ROAM_CANDIDATE {
 #pragma pack(pop)
 static_assert(sizeof(CONNECTION_EVENT_HEAD) == 20 && sizeof(ROAM_CANDIDATE) == 26);
 
-struct ReasonText {
-    uint32_t code;
-    const char* text;
-};
+using ReasonText = Mapping<uint32_t, const char*>;
 
 constexpr ReasonText kConnectFailures[] = {
     {0, "CNCT_GENERAL_FAILURE"},
@@ -188,8 +186,8 @@ bool SetReason(std::optional<uint32_t> code, const Layout& layout, CONNECTION_LO
 {
     if (!code)
         return false;
-    if (const auto reason = std::ranges::find(layout.reasons, *code, &ReasonText::code); reason != layout.reasons.end())
-        CopyText(record.Reason, reason->text);
+    if (const auto reason = Lookup(layout.reasons, *code))
+        CopyText(record.Reason, *reason);
     return true;
 }
 

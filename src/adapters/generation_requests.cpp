@@ -10,7 +10,6 @@
 namespace tavrix {
 namespace {
 
-constexpr uint32_t kBand24 = 1;
 constexpr uint32_t kAutomaticWidth = 0;
 constexpr uint32_t kNarrowWidth = 1;
 constexpr uint16_t kOrdinalF60D = 0xF60D;
@@ -84,7 +83,7 @@ Reply CDovrinAdapter::Set11nChannelWidth(const Request& request)
 {
     const auto choice = request.As<CHANNEL_WIDTH_RECORD>();
     if (choice.Band != CDovrinReg::kBand52)
-        return Reply::Failure(choice.Band == kBand24 ? Status::NotSupported : Status::InvalidParameter);
+        return Reply::Failure(choice.Band == CDovrinReg::kBand24 ? Status::NotSupported : Status::InvalidParameter);
     return ApplyChannelWidth(choice, Oid::ChannelWidth52, CDovrinReg(m_Record));
 }
 
@@ -104,7 +103,7 @@ Reply CDovrinAdapter::ApplyChannelWidth(const CHANNEL_WIDTH_RECORD& choice, Oid 
 Reply CHarvoAdapter::Set11nChannelWidth(const Request& request)
 {
     const auto choice = request.As<CHANNEL_WIDTH_RECORD>();
-    if (choice.Band != kBand24)
+    if (choice.Band != CDovrinReg::kBand24)
         return CDovrinAdapter::Set11nChannelWidth(request);
     return ApplyChannelWidth(choice, Oid::ChannelWidth24, CHarvoReg(m_Record));
 }

@@ -1,32 +1,32 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <type_traits>
+#include <ranges>
 
 namespace tavrix {
 
-// One row of a table that translates between two numberings.
+// One row of a table that translates between two numberings. A table is an array or a span of rows, and the first row
+// that matches wins.
 template <typename From, typename To>
 struct Mapping {
     From from;
     To to;
 };
 
-template <typename From, typename To, size_t Size>
-constexpr std::optional<To> Lookup(const Mapping<From, To> (&table)[Size], const std::type_identity_t<From>& from)
+template <typename Table, typename Row = std::ranges::range_value_t<Table>>
+constexpr std::optional<decltype(Row::to)> Lookup(const Table& table, const decltype(Row::from)& from)
 {
-    for (const auto& row : table) {
+    for (const Row& row : table) {
         if (row.from == from)
             return row.to;
     }
     return std::nullopt;
 }
 
-template <typename From, typename To, size_t Size>
-constexpr std::optional<From> ReverseLookup(const Mapping<From, To> (&table)[Size], const std::type_identity_t<To>& to)
+template <typename Table, typename Row = std::ranges::range_value_t<Table>>
+constexpr std::optional<decltype(Row::from)> ReverseLookup(const Table& table, const decltype(Row::to)& to)
 {
-    for (const auto& row : table) {
+    for (const Row& row : table) {
         if (row.to == to)
             return row.from;
     }

@@ -2,39 +2,32 @@
 
 #include "pan/pelno_adapter.h"
 
+#include "base/lookup.h"
 #include "base/trace.h"
 
 namespace tavrix {
 namespace {
 
-template <typename DriverCode, typename Code>
-struct Translation {
-    DriverCode driverCode;
+template <typename Code>
+struct Named {
     Code code;
     const char* name;
 };
 
-constexpr Translation<DriverAuthMode, ProfileAuthMode> kAuthModes[] = {
-    {DriverAuthMode::Open, ProfileAuthMode::Open, "OPEN"},
-    {DriverAuthMode::Shared, ProfileAuthMode::SharedKey, "SHARED"},
-    {DriverAuthMode::WpaPsk, ProfileAuthMode::WpaPsk, "WPA PSK"},
-    {DriverAuthMode::Wpa2Psk, ProfileAuthMode::Wpa2Psk, "RSN PSK"},
+constexpr Mapping<DriverAuthMode, Named<ProfileAuthMode>> kAuthModes[] = {
+    {DriverAuthMode::Open, {ProfileAuthMode::Open, "OPEN"}},
+    {DriverAuthMode::Shared, {ProfileAuthMode::SharedKey, "SHARED"}},
+    {DriverAuthMode::WpaPsk, {ProfileAuthMode::WpaPsk, "WPA PSK"}},
+    {DriverAuthMode::Wpa2Psk, {ProfileAuthMode::Wpa2Psk, "RSN PSK"}},
 };
 
-constexpr Translation<uint32_t, ProfileCipher> kCiphers[] = {
-    {DOT11_CIPHER_ALGO_NONE, ProfileCipher::None, "eNoWep"},
-    {DOT11_CIPHER_ALGO_WEP40, ProfileCipher::Wep40, "eWep40bit"},
-    {DOT11_CIPHER_ALGO_WEP104, ProfileCipher::Wep104, "eWep104bit"},
-    {DOT11_CIPHER_ALGO_TKIP, ProfileCipher::Tkip, "eTkip"},
-    {DOT11_CIPHER_ALGO_CCMP, ProfileCipher::Ccmp, "eCcmp"},
+constexpr Mapping<uint32_t, Named<ProfileCipher>> kCiphers[] = {
+    {DOT11_CIPHER_ALGO_NONE, {ProfileCipher::None, "eNoWep"}},
+    {DOT11_CIPHER_ALGO_WEP40, {ProfileCipher::Wep40, "eWep40bit"}},
+    {DOT11_CIPHER_ALGO_WEP104, {ProfileCipher::Wep104, "eWep104bit"}},
+    {DOT11_CIPHER_ALGO_TKIP, {ProfileCipher::Tkip, "eTkip"}},
+    {DOT11_CIPHER_ALGO_CCMP, {ProfileCipher::Ccmp, "eCcmp"}},
 };
-
-template <typename Row, size_t Size>
-const Row* Find(const Row (&table)[Size], decltype(Row::driverCode) driverCode)
-{
-    const Row* row = std::ranges::find(table, driverCode, &Row::driverCode);
-    return row == std::end(table) ? nullptr : row;
-}
 
 // The fields that both kinds of list have.
 void Describe(PAN_CONNECTED_DEVICE_ENTRY& entry, const PAN_DRIVER_DEVICE_ENTRY& device, uint32_t ipAddress)
@@ -45,12 +38,12 @@ void Describe(PAN_CONNECTED_DEVICE_ENTRY& entry, const PAN_DRIVER_DEVICE_ENTRY& 
     entry.WordB = device.WordB;
     entry.Connected = 1;
 
-    const auto* authMode = Find(kAuthModes, device.AuthMode);
+    const auto authMode = Lookup(kAuthModes, device.AuthMode);
     TRACE_INFO("PelnoAdapter: GetDeviceList - AuthType is %s \n", authMode ? authMode->name : "UNKNOWN");
     if (authMode)
         entry.AuthMode = authMode->code;
 
-    const auto* cipher = Find(kCiphers, device.Cipher);
+    const auto cipher = Lookup(kCiphers, device.Cipher);
     if (cipher)
         TRACE_INFO("PelnoAdapter: GetDeviceList - EncryptType is %s \n", cipher->name);
     entry.Cipher = cipher ? cipher->code : ProfileCipher{};

@@ -1,6 +1,6 @@
 #include "adapters/abg/abg_adapter.h"
 
-#include "adapters/settings/stored_codes.h"
+#include "base/lookup.h"
 #include "base/thread.h"
 #include "base/trace.h"
 
@@ -24,7 +24,7 @@ struct IBSS_TX_POWER {
 static_assert(sizeof(IBSS_TX_POWER) == 4);
 
 // Each level reaches up to its percentage.
-constexpr StoredCode<uint32_t, int16_t> kIbssTxPowers[] = {{1, 1}, {2, 25}, {3, 50}, {4, 75}, {5, 100}};
+constexpr Mapping<uint32_t, int16_t> kIbssTxPowers[] = {{1, 1}, {2, 25}, {3, 50}, {4, 75}, {5, 100}};
 
 struct RADIO_SWITCH_MODE {
     uint32_t Enabled;
@@ -42,8 +42,8 @@ bool IsPowerIndex(uint32_t index)
 
 uint32_t ToIbssTxPowerLevel(int16_t percent)
 {
-    const auto reaches = [percent](const auto& level) { return percent <= level.stored; };
-    return std::ranges::find_if(std::begin(kIbssTxPowers), std::end(kIbssTxPowers) - 1, reaches)->setting;
+    const auto reaches = [percent](const auto& level) { return percent <= level.to; };
+    return std::ranges::find_if(std::begin(kIbssTxPowers), std::end(kIbssTxPowers) - 1, reaches)->from;
 }
 
 } // namespace
@@ -126,7 +126,7 @@ Reply CBasicabgAdapter::GetIBSSTxPowerB(const Request&)
 Reply CBasicabgAdapter::SetIBSSTxPower(const Request& request)
 {
     const auto level = request.As<uint32_t>();
-    const auto percent = ToStored(kIbssTxPowers, level);
+    const auto percent = Lookup(kIbssTxPowers, level);
     if (!percent)
         return Reply::Failure(Status::InvalidRequest);
     const OidResult result = m_Driver.Set(Oid::IbssTxPower, IBSS_TX_POWER{0, *percent});

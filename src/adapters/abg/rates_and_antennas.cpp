@@ -1,6 +1,6 @@
 #include "adapters/abg/abg_adapter.h"
 
-#include "adapters/settings/stored_codes.h"
+#include "base/lookup.h"
 #include "base/trace.h"
 
 namespace tavrix {
@@ -35,9 +35,9 @@ static_assert(sizeof(DRIVER_DIVERSITY) == 16);
 // The antenna requests read the driver's errors in a way of their own.
 Reply DiversityFailure(const OidResult& result, Status noAntenna)
 {
-    const StoredCode<DWORD, Status> statuses[] = {
+    const Mapping<DWORD, Status> statuses[] = {
         {2, noAntenna}, {5, Status::InvalidRequest}, {6, Status::InvalidRequest}};
-    return Reply::Failure(ToStored(statuses, result.Error()).value_or(Status::GeneralFailure));
+    return Reply::Failure(Lookup(statuses, result.Error()).value_or(Status::GeneralFailure));
 }
 
 } // namespace
@@ -61,7 +61,7 @@ Reply CBasicabgAdapter::SetSupportedRates(const Request& request)
     const uint32_t mask = GetCumulativeMask(request.As<uint32_t>());
     if (const OidResult result = m_Driver.Set(Oid::SupportedRates, mask); !result)
         return DriverFailure(result);
-    return Flagged(Status::SupportedRatesNotStored).Unless(Settings().SetFixedSupportedRates(mask));
+    return Settings().SetFixedSupportedRates(mask) ? Reply::Success() : Reply::Failure(Status::SupportedRatesNotStored);
 }
 
 Reply CBasicabgAdapter::GetAntennaDiversity(const Request& request)

@@ -1,6 +1,8 @@
 #include "adapters/abg/request_families.h"
 #include "adapters/route.h"
 
+#include "base/lookup.h"
+
 namespace tavrix {
 
 Reply CBasicabgAdapter::HandleRequest(const Request& request)
@@ -183,16 +185,11 @@ Reply CBasicabgAdapter::HandleRequest(const Request& request)
 
 Status CBasicabgAdapter::GetLastErrorStatus(const OidResult& result) const
 {
-    struct Mapping {
-        DWORD error;
-        Status status;
-    };
-    constexpr Mapping kMappings[] = {
+    constexpr Mapping<DWORD, Status> kStatuses[] = {
         {1, Status::DriverRejected},   {5, Status::DriverRefused}, {18, Status::DriverRefused},
         {6, Status::InvalidParameter}, {7, Status::NotSupported},
     };
-    const auto mapping = std::ranges::find(kMappings, result.Error(), &Mapping::error);
-    return mapping != std::end(kMappings) ? mapping->status : Status::GeneralFailure;
+    return Lookup(kStatuses, result.Error()).value_or(Status::GeneralFailure);
 }
 
 } // namespace tavrix

@@ -2,7 +2,7 @@
 
 #include "adapters/abg/abg_adapter.h"
 
-#include "adapters/settings/stored_codes.h"
+#include "base/lookup.h"
 
 namespace tavrix {
 namespace {
@@ -10,8 +10,8 @@ namespace {
 using Converted = std::optional<uint32_t>;
 using enum DriverSetting::Stores;
 
-constexpr StoredCode<> kConnectionPriorities[] = {{1, 2}, {2, 3}, {3, 1}, {4, 0}};
-constexpr StoredCode<> kEventLogLevels[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}};
+constexpr Mapping<uint32_t, uint32_t> kConnectionPriorities[] = {{1, 2}, {2, 3}, {3, 1}, {4, 0}};
+constexpr Mapping<uint32_t, uint32_t> kEventLogLevels[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}};
 
 Converted IsOne(uint32_t value)
 {
@@ -25,22 +25,22 @@ Converted IsNotZero(uint32_t value)
 
 Converted ToPreferredBand(uint32_t band)
 {
-    constexpr StoredCode<> kBands[] = {{1, 1}, {2, 0}};
+    constexpr Mapping<uint32_t, uint32_t> kBands[] = {{1, 1}, {2, 0}};
     constexpr uint32_t kNoPreference = 2;
-    return ToStored(kBands, band).value_or(kNoPreference);
+    return Lookup(kBands, band).value_or(kNoPreference);
 }
 
 Converted ToAdHocPolicy(uint32_t policy)
 {
-    constexpr StoredCode<> kPolicies[] = {{1, 0}, {2, 1}, {3, 2}};
-    return ToStored(kPolicies, policy);
+    constexpr Mapping<uint32_t, uint32_t> kPolicies[] = {{1, 0}, {2, 1}, {3, 2}};
+    return Lookup(kPolicies, policy);
 }
 
 Converted ToAtimWindow(uint32_t setting)
 {
-    constexpr StoredCode<> kWindows[] = {{0, 0}, {2, 10}};
+    constexpr Mapping<uint32_t, uint32_t> kWindows[] = {{0, 0}, {2, 10}};
     constexpr uint32_t kShortWindow = 3;
-    return ToStored(kWindows, setting).value_or(kShortWindow);
+    return Lookup(kWindows, setting).value_or(kShortWindow);
 }
 
 Converted ToRoamLevel(uint32_t level)
@@ -112,7 +112,7 @@ Reply CBasicabgAdapter::GetConnectionPriority(const Request&)
 Reply CBasicabgAdapter::SetConnectionPriority(const Request& request)
 {
     const auto priority = request.As<uint32_t>();
-    const auto sent = ToStored(kConnectionPriorities, priority);
+    const auto sent = Lookup(kConnectionPriorities, priority);
     if (!sent)
         return Reply::Failure(Status::InvalidRequest);
     if (const OidResult result = m_Driver.Set(Oid::ConnectionPriority, *sent); !result)
@@ -134,7 +134,7 @@ Reply CBasicabgAdapter::SetScanWhenAssociated(const Request& request)
 // Stored also when the driver refuses it now.
 Reply CBasicabgAdapter::SetWevEnabled(const Request& request)
 {
-    const auto enable = ToStored(kEventLogLevels, request.As<uint32_t>());
+    const auto enable = Lookup(kEventLogLevels, request.As<uint32_t>());
     if (!enable)
         return Reply::Failure(Status::InvalidParameter);
     const OidResult result = m_Driver.Set(Oid::WevEnabled, *enable);

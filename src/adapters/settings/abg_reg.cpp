@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
-#include "adapters/settings/stored_codes.h"
+#include "base/lookup.h"
 #include "base/text.h"
 
 namespace tavrix {
 namespace {
 
-using TextCode = StoredCode<uint32_t, std::string_view>;
+// The tables lead from the clients' numbering to what is stored.
+using TextCode = Mapping<uint32_t, std::string_view>;
 
 constexpr char kApplicationSubkey[] = "Application";
 constexpr size_t kNumberTextSize = 10;
@@ -24,9 +25,10 @@ constexpr TextCode kConnectionPriorities[] = {{1, "2"}, {2, "3"}, {3, "1"}, {4, 
 constexpr uint32_t kDefaultConnectionPriority = 1;
 
 constexpr uint32_t kAllWirelessModes = 8;
-constexpr StoredCode<> kWirelessModes[] = {{1, 17}, {2, 0}, {3, 16}, {4, 18}, {5, 32}, {kAllWirelessModes, 34}};
+constexpr Mapping<uint32_t, uint32_t> kWirelessModes[] = {{1, 17}, {2, 0},  {3, 16},
+                                                          {4, 18}, {5, 32}, {kAllWirelessModes, 34}};
 
-constexpr StoredCode<> kAtimWindows[] = {{0, 0}, {2, 10}};
+constexpr Mapping<uint32_t, uint32_t> kAtimWindows[] = {{0, 0}, {2, 10}};
 constexpr uint32_t kOtherAtimWindow = 1;
 
 constexpr uint32_t kHighestRoamLevel = 4;
@@ -149,13 +151,15 @@ StoredSetting CBasicabgReg::GetIBSSTxPower() const
     const auto text = ClassKey().ReadText("IBSSTxPower");
     if (!text)
         return {0, false};
-    return {FromStored(kTxPowerLevels, *text).value_or(kFullTxPower.setting), true};
+    return {ReverseLookup(kTxPowerLevels, *text).value_or(kFullTxPower.from), true};
 }
 
 StoredSetting CBasicabgReg::GetWirelessMode() const
 {
     const auto stored = ReadNumberText(ClassKey(), "WirelessMode", kShortTextSize);
-    return {FromStored(kWirelessModes, stored).value_or(kAllWirelessModes), stored.has_value()};
+    if (!stored)
+        return {kAllWirelessModes, false};
+    return {ReverseLookup(kWirelessModes, *stored).value_or(kAllWirelessModes), true};
 }
 
 StoredSetting CBasicabgReg::GetConnectionPriority(uint32_t current) const
@@ -163,7 +167,7 @@ StoredSetting CBasicabgReg::GetConnectionPriority(uint32_t current) const
     const auto text = ClassKey().ReadText("ConnectionPriority");
     if (!text)
         return {kDefaultConnectionPriority, false};
-    return {FromStored(kConnectionPriorities, *text).value_or(current), true};
+    return {ReverseLookup(kConnectionPriorities, *text).value_or(current), true};
 }
 
 StoredSetting CBasicabgReg::GetRoamAggressiveness() const
@@ -175,7 +179,7 @@ StoredSetting CBasicabgReg::GetRoamAggressiveness() const
 StoredSetting CBasicabgReg::GetRecommendedATIMWindow() const
 {
     const auto stored = ReadNumberText(ClassKey(), "RecommendedATIMWindow");
-    return {FromStored(kAtimWindows, stored.value_or(0)).value_or(kOtherAtimWindow), stored.has_value()};
+    return {ReverseLookup(kAtimWindows, stored.value_or(0)).value_or(kOtherAtimWindow), stored.has_value()};
 }
 
 StoredSetting CBasicabgReg::GetAppPowerIndex() const
@@ -228,17 +232,17 @@ bool CBasicabgReg::SetRecommendedATIMWindow(uint32_t window) const
 
 bool CBasicabgReg::SetIBSSTxPower(uint32_t level) const
 {
-    return ClassKey(KEY_WRITE).WriteText("IBSSTxPower", ToStored(kTxPowerLevels, level).value_or(kFullTxPower.stored));
+    return ClassKey(KEY_WRITE).WriteText("IBSSTxPower", Lookup(kTxPowerLevels, level).value_or(kFullTxPower.to));
 }
 
 bool CBasicabgReg::SetWirelessMode(uint32_t mode) const
 {
-    return WriteNumberText("WirelessMode", ToStored(kWirelessModes, mode).value_or(0));
+    return WriteNumberText("WirelessMode", Lookup(kWirelessModes, mode).value_or(0));
 }
 
 bool CBasicabgReg::SetConnectionPriority(uint32_t priority) const
 {
-    const std::string_view text = ToStored(kConnectionPriorities, priority).value_or("");
+    const std::string_view text = Lookup(kConnectionPriorities, priority).value_or("");
     return ClassKey(KEY_WRITE).WriteBytes("ConnectionPriority", TextBytes(text), REG_SZ);
 }
 

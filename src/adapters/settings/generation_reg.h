@@ -7,6 +7,7 @@ namespace tavrix {
 // Adds the 802.11n settings.
 class CDovrinReg : public CBasicabgReg {
 public:
+    static constexpr uint32_t kBand24 = 1;
     static constexpr uint32_t kBand52 = 2;
 
     using CBasicabgReg::CBasicabgReg;

@@ -1,5 +1,5 @@
 #include "adapters/settings/abg_reg.h"
-#include "adapters/settings/stored_codes.h"
+#include "base/lookup.h"
 #include "base/text.h"
 #include "security/ciphers/scrambler.h"
 
@@ -17,10 +17,10 @@ struct FeatureValue {
     bool isReadBack = false;
 };
 
-constexpr StoredCode<ProfileBand> kBands[] = {{ProfileBand::First, 0}, {ProfileBand::Second, 1}};
+constexpr Mapping<ProfileBand, uint32_t> kBands[] = {{ProfileBand::First, 0}, {ProfileBand::Second, 1}};
 constexpr uint32_t kStoredAnyBand = 2;
 
-constexpr StoredCode<ProfileAuthMode> kAuthModes[] = {
+constexpr Mapping<ProfileAuthMode, uint32_t> kAuthModes[] = {
     {ProfileAuthMode::Open, 0},       {ProfileAuthMode::SharedKey, 1}, {ProfileAuthMode::Wpa, 3},
     {ProfileAuthMode::WpaPsk, 4},     {ProfileAuthMode::Wpa2, 6},      {ProfileAuthMode::Wpa2Psk, 7},
     {ProfileAuthMode::LegacyOnly, 8},
@@ -30,7 +30,7 @@ constexpr StoredCode<ProfileAuthMode> kAuthModes[] = {
 constexpr uint32_t kShortKey = 5;
 constexpr uint32_t kLongKey = 13;
 constexpr StoredCipher kNoCipher = {1, 0};
-constexpr StoredCode<ProfileCipher, StoredCipher> kCiphers[] = {
+constexpr Mapping<ProfileCipher, StoredCipher> kCiphers[] = {
     {ProfileCipher::None, kNoCipher},          {ProfileCipher::Wep40, {0, kShortKey}},
     {ProfileCipher::Wep104, {0, kLongKey}},    {ProfileCipher::Vendor40, {8, kShortKey}},
     {ProfileCipher::Vendor104, {8, kLongKey}}, {ProfileCipher::Tkip, {4, kLongKey}},
@@ -79,9 +79,9 @@ void ReadTextField(const RegistryKey& key, const char* name, std::span<char> fie
 
 ProfileCipher ToProfileCipher(const StoredCipher& stored)
 {
-    for (const auto& row : kCiphers) {
-        if (row.stored.cipher == stored.cipher && (row.stored.keyLength != kShortKey || stored.keyLength == kShortKey))
-            return row.setting;
+    for (const auto& [cipher, row] : kCiphers) {
+        if (row.cipher == stored.cipher && (row.keyLength != kShortKey || stored.keyLength == kShortKey))
+            return cipher;
     }
     return {};
 }
@@ -91,9 +91,9 @@ void ReadNetwork(const RegistryKey& key, ProfileRecord& profile)
     ReadTextField(key, "ConfigurationName", profile.Name);
     ReadTextField(key, "DesiredSsid", profile.Ssid);
     ReadTextField(key, "MandatoryBssid", profile.MandatoryAp);
-    profile.Band = FromStored(kBands, Number(key, "DesiredBand")).value_or(ProfileBand::Any);
+    profile.Band = ReverseLookup(kBands, Number(key, "DesiredBand")).value_or(ProfileBand::Any);
     profile.OpMode = Number(key, "DesiredPortType") == 1 ? ProfileOpMode::Infrastructure : ProfileOpMode::AdHoc;
-    profile.AuthMode = FromStored(kAuthModes, Number(key, "DesiredAuthenticationMode")).value_or(ProfileAuthMode());
+    profile.AuthMode = ReverseLookup(kAuthModes, Number(key, "DesiredAuthenticationMode")).value_or(ProfileAuthMode());
     profile.WepAlgorithm = ToProfileCipher({Number(key, "DesiredCipher"), Number(key, "DesiredKeyLength")});
     profile.Dot1xEnabled = Number(key, "1xEnable") == 1;
     for (const FeatureValue& feature : kFeatures) {
@@ -124,13 +124,13 @@ void ReadKeys(const RegistryKey& key, ProfileRecord& profile)
 
 bool WriteNetwork(const RegistryKey& key, const ProfileRecord& profile)
 {
-    const StoredCipher cipher = ToStored(kCiphers, profile.WepAlgorithm).value_or(kNoCipher);
+    const StoredCipher cipher = Lookup(kCiphers, profile.WepAlgorithm).value_or(kNoCipher);
     return key.WriteText("ConfigurationName", TextOf(profile.Name)) &&
            key.WriteText("DesiredSsid", TextOf(profile.Ssid)) &&
            key.WriteText("MandatoryBssid", TextOf(profile.MandatoryAp).substr(0, kStoredBssidLength)) &&
-           key.WriteNumber("DesiredBand", ToStored(kBands, profile.Band).value_or(kStoredAnyBand)) &&
+           key.WriteNumber("DesiredBand", Lookup(kBands, profile.Band).value_or(kStoredAnyBand)) &&
            key.WriteNumber("DesiredPortType", profile.OpMode == ProfileOpMode::Infrastructure) &&
-           key.WriteNumber("DesiredAuthenticationMode", ToStored(kAuthModes, profile.AuthMode).value_or(0)) &&
+           key.WriteNumber("DesiredAuthenticationMode", Lookup(kAuthModes, profile.AuthMode).value_or(0)) &&
            key.WriteNumber("DesiredCipher", cipher.cipher) && key.WriteNumber("DesiredKeyLength", cipher.keyLength) &&
            key.WriteNumber("1xEnable", profile.Dot1xEnabled != 0) &&
            std::ranges::all_of(kFeatures, [&](const FeatureValue& feature) {

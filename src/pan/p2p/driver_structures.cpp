@@ -1,6 +1,7 @@
 #include "pan/p2p/driver_structures.h"
 
 #include "base/byte_stream.h"
+#include "base/lookup.h"
 #include "base/trace.h"
 
 namespace tavrix {
@@ -43,29 +44,19 @@ struct PAN_NETWORK_REQUEST {
 #pragma pack(pop)
 static_assert(sizeof(PAN_NETWORK_REQUEST) == 334 && offsetof(PAN_NETWORK_REQUEST, GroupMode) == 304);
 
-struct Translation {
-    uint32_t client;
-    uint32_t driver;
-};
-
-// Every other code becomes 0: the first group mode, open authentication, no cipher.
-constexpr Translation kGroupModes[] = {{2, 1}, {3, 2}};
-constexpr Translation kAuthentications[] = {
+// From the clients' codes to the driver's. Every other code becomes 0: the first group mode, open authentication, no
+// cipher.
+constexpr Mapping<uint32_t, uint32_t> kGroupModes[] = {{2, 1}, {3, 2}};
+constexpr Mapping<uint32_t, uint32_t> kAuthentications[] = {
     {4, 4}, // WPA-PSK
     {6, 7}, // WPA2-PSK
 };
-constexpr Translation kCiphers[] = {
+constexpr Mapping<uint32_t, uint32_t> kCiphers[] = {
     {2, 1}, // WEP-40
     {3, 5}, // WEP-104
     {6, 2}, // TKIP
     {7, 4}, // CCMP
 };
-
-uint32_t ToDriver(std::span<const Translation> table, uint32_t code)
-{
-    const auto found = std::ranges::find(table, code, &Translation::client);
-    return found != table.end() ? found->driver : 0;
-}
 
 PSI_PAN_RANGE Append(ByteWriter& data, const char* name, ByteSpan part)
 {
@@ -130,12 +121,12 @@ std::optional<NetworkRequest> ReadNetworkRequest(ByteSpan data)
     PSI_PAN_P2P_NETWORK_CONFIG config{};
     config.SsidLength = request->SsidLength;
     CopyBytes(config.Ssid, Clip(request->Ssid, 0, request->SsidLength));
-    config.GroupMode = ToDriver(kGroupModes, request->GroupMode);
+    config.GroupMode = Lookup(kGroupModes, request->GroupMode).value_or(0);
     config.Channel = request->Channel;
     config.PairCount = request->PairCount;
     for (size_t i = 0; i < config.PairCount; ++i) {
-        config.Pairs[i] = {ToDriver(kAuthentications, request->Pairs[i].Authentication),
-                           ToDriver(kCiphers, request->Pairs[i].Cipher)};
+        config.Pairs[i] = {Lookup(kAuthentications, request->Pairs[i].Authentication).value_or(0),
+                           Lookup(kCiphers, request->Pairs[i].Cipher).value_or(0)};
     }
     config.ElementsFollow = true;
     config.DeviceAddress = config.SecondAddress = request->Address;

@@ -50,7 +50,7 @@ const Setter kSetters[] = {
      0xFF100007,
      {Number(8, 23, "#23"), Number(16, 55, "#55"), Number(4096, 4095, "#4095"), Number(256, 0, "#0")},
      "FixedSupportedRates",
-     Flagged(0x800403CE)},
+     Refused(0x800403CE)},
     {37, 0xFF100F04, {Number(3, 1, "#1"), Number(0, 0, "#0"), Number(1, 1, "#1")}, "WevEnabled", Flagged(0x800403EB)},
     {703,
      0xFF10001A,
