@@ -27,8 +27,14 @@ struct OpenedAdapter : CBasicabgAdapter {
     using CBasicabgAdapter::CBasicabgAdapter;
     using CBasicabgAdapter::m_AssociationState;
     using CBasicabgAdapter::m_LinkUp;
+    using CBasicabgAdapter::m_StatusFlagA;
     using CBasicabgAdapter::m_StatusFlagB;
+    using CBasicabgAdapter::QueryHWRadioSwitch;
+    using CBasicabgAdapter::RenewIpAddressIfNeeded;
+    using CBasicabgAdapter::SetATIMWindowDefault;
+    using CBasicabgAdapter::SetDriverParam018;
     using CBasicabgAdapter::SupplicantUse;
+    using CBasicabgAdapter::UpdateTcpipSettings;
 };
 
 ProfileRecord WepProfile(const char* ssid = "Harbour")
@@ -55,6 +61,7 @@ protected:
         made.serviceHandle = installed.Handle();
         made.mac = installed.mac;
         made.guidText = installed.guidText;
+        made.deviceName = "\\Device\\Q17Trans_" + installed.guidText;
         made.classKeyPath = installed.classKey.Path();
         return made;
     }
@@ -187,6 +194,147 @@ TEST_F(LinkedAdapter, OnlyTheDefaultProfileIsMigratedAndNothingIsWrittenBack)
     installed.classKey.SetText("ConfigurationName", "M4RV0L1ST88");
     EXPECT_EQ(TextOf(adapter.MigrateDefaultProfile().value()->Name), "Default");
     EXPECT_EQ(installed.classKey.Text("ConfigurationName"), "M4RV0L1ST88");
+}
+
+TEST_F(LinkedAdapter, AdapterThatIsNotBoundServesNoRequest)
+{
+    driver.requests.Clear();
+    for (const uint32_t code : {5, 911}) {
+        NELWA_CLIENT_REQUEST block{};
+        block.Code = RequestCode{code};
+        const Reply reply = adapter.HandleRequest(Request(block));
+        EXPECT_EQ(ToNumber(reply.StatusWord()), 285537u);
+        EXPECT_EQ(reply.Flag(), 1u);
+    }
+    EXPECT_THAT(driver.requests.All(), IsEmpty());
+}
+
+TEST_F(LinkedAdapter, SettingsOfTheAdaptersOwnAreKeptOnlyOnceTheDriverHasThem)
+{
+    constexpr uint32_t kOidParam018 = 0xFF100018;
+    constexpr uint32_t kOidAtimWindow = 0xFF100031;
+    driver.FailWithStatus(kOidParam018);
+    driver.FailWithStatus(kOidAtimWindow);
+    EXPECT_EQ(ToNumber(adapter.SetDriverParam018()), 277407u);
+    EXPECT_FALSE(adapter.SetATIMWindowDefault(2));
+    EXPECT_FALSE(adapter.m_StatusFlagA || installed.classKey.Text("RecommendedATIMWindow"));
+
+    driver.Heal(kOidParam018);
+    driver.Heal(kOidAtimWindow);
+    EXPECT_EQ(adapter.SetDriverParam018(), Status::Success);
+    EXPECT_TRUE(adapter.SetATIMWindowDefault(2));
+    EXPECT_TRUE(adapter.m_StatusFlagA);
+    EXPECT_EQ(installed.classKey.Text("RecommendedATIMWindow"), "10");
+}
+
+TEST_F(LinkedAdapter, RadioSwitchThatCannotBeReadCountsAsOn)
+{
+    constexpr uint32_t kOidRadioSwitch = 0xFF100017;
+    driver.Store(kOidRadioSwitch, sim::Bytes::Words({0x100}));
+    EXPECT_TRUE(adapter.QueryHWRadioSwitch());
+    driver.Store(kOidRadioSwitch, sim::Bytes::Words({0x10000}));
+    EXPECT_FALSE(adapter.QueryHWRadioSwitch());
+    driver.FailWithStatus(kOidRadioSwitch);
+    EXPECT_TRUE(adapter.QueryHWRadioSwitch());
+}
+
+class ProfileAddresses : public LinkedAdapter {
+protected:
+    static ProfileRecord DhcpProfile()
+    {
+        ProfileRecord profile = WepProfile();
+        profile.ProfileOptions = kProfileOptionPending;
+        profile.DhcpEnabled = profile.AutoDnsEnabled = true;
+        return profile;
+    }
+
+    static ProfileRecord StaticProfile(uint32_t options = kProfileOptionPending)
+    {
+        ProfileRecord profile = WepProfile();
+        profile.ProfileOptions = options;
+        CopyText(profile.StaticIp, "10.0.0.9");
+        CopyText(profile.SubnetMask, "255.0.0.0");
+        CopyText(profile.GatewayIp, "10.0.0.254");
+        CopyText(profile.PrimaryDns, "10.0.0.53");
+        CopyText(profile.SecondaryDns, "10.0.0.54");
+        return profile;
+    }
+
+    bool ChangesAddress(const ProfileRecord& profile)
+    {
+        bool change = false;
+        EXPECT_EQ(adapter.RenewIpAddressIfNeeded(profile, change), Status::Success);
+        return change;
+    }
+
+    sim::Interface Reloaded()
+    {
+        machine.network.LoadSettings(installed.guid);
+        return machine.network.Get(installed.guid);
+    }
+
+    OSVERSIONINFOA windows = {sizeof windows, 6, 1, 7601, VER_PLATFORM_WIN32_NT, {}};
+    const sim::ImportHook versionHook = sim::HookOwnImport("GetVersionExA", [this](OSVERSIONINFOA* version) -> BOOL {
+        *version = windows;
+        return TRUE;
+    });
+};
+
+TEST_F(ProfileAddresses, StaticOnesAreWrittenOnlyWhenTheProfileOrTheFeatureAsksForIt)
+{
+    EXPECT_EQ(Apply(StaticProfile(0)), Status::Success);
+    EXPECT_TRUE(Reloaded().dhcp);
+
+    (sim::kProductKey / "GUIConfiguration").SetNumber("FeatureSet1", 0x40);
+    ProfileRecord profile = StaticProfile(0);
+    EXPECT_EQ(OpenedAdapter(host, record).ApplyValidatedProfile(profile), Status::Success);
+    const sim::Interface written = Reloaded();
+    EXPECT_THAT(written.addresses, ElementsAre(sim::IpAddress{"10.0.0.9", 8}));
+    EXPECT_THAT(written.Gateways(), ElementsAre("10.0.0.254"));
+    EXPECT_EQ((sim::kTcpipInterfacesKey / installed.guidText).Text("NameServer"), "10.0.0.53,10.0.0.54");
+
+    EXPECT_EQ(Apply(DhcpProfile()), Status::Success);
+    EXPECT_TRUE(Reloaded().dhcp);
+}
+
+TEST_F(ProfileAddresses, UpdateWaitsForAChangeAndReportsWhatItCouldNotWrite)
+{
+    EXPECT_FALSE(ChangesAddress(StaticProfile(0)));
+    EXPECT_TRUE(ChangesAddress(StaticProfile()));
+
+    bool applied = false;
+    EXPECT_EQ(adapter.UpdateTcpipSettings(StaticProfile(), false, applied), Status::Success);
+    EXPECT_FALSE(applied);
+    EXPECT_TRUE(Reloaded().dhcp);
+
+    (sim::kTcpipInterfacesKey / installed.guidText).Delete();
+    EXPECT_EQ(ToNumber(adapter.UpdateTcpipSettings(StaticProfile(), true, applied)), 281517u);
+    EXPECT_TRUE(applied);
+}
+
+TEST_F(ProfileAddresses, LeaseIsReleasedOnlyBeforeVistaWithALinkAndAUsableAddress)
+{
+    const struct {
+        DWORD major, minor;
+        bool linkUp;
+        const char* address;
+        size_t releases;
+    } kCases[] = {
+        {6, 1, true, "10.0.0.5", 0}, {5, 1, false, "10.0.0.5", 0}, {5, 1, true, "169.254.0.5", 0},
+        {5, 1, true, "10.0.0.5", 1}, {5, 0, true, "10.0.0.5", 1},
+    };
+    for (const auto& [major, minor, linkUp, address, releases] : kCases) {
+        SCOPED_TRACE(Format("Windows %lu.%lu, link %d, %s", major, minor, linkUp, address));
+        windows.dwMajorVersion = major;
+        windows.dwMinorVersion = minor;
+        adapter.m_LinkUp = linkUp;
+        machine.network.GrantLease(installed.guid, {address});
+        machine.network.calls.Clear();
+
+        ChangesAddress(DhcpProfile());
+        ASSERT_TRUE(WaitForModuleThreads(sim::kPatienceMs));
+        EXPECT_EQ(machine.network.Calls("IpReleaseAddress").size(), releases);
+    }
 }
 
 TEST_F(LinkedAdapter, SecurityParametersNameTheLastRefusedStep)
