@@ -17,6 +17,7 @@ constexpr wchar_t kLockClient[] = L"Sample Netcfg Application (netcfg.exe)";
 constexpr DWORD kLockWaitMs = 15000;
 constexpr DWORD kSettleMs = 500;
 constexpr size_t kMaxAdapterIdLength = 2048;
+constexpr int kAmpersandSearches = 3;
 
 // The network configuration, open from a successful HrGetINetCfg to the end of the scope.
 class NetCfgSession {
@@ -47,6 +48,7 @@ public:
         return component;
     }
 
+    // Null when no network device has that instance path.
     ComPtr<INetCfgComponent> FindDevice(std::string_view devNodeId) const
     {
         ComPtr<IEnumNetCfgComponent> devices;
@@ -126,7 +128,7 @@ std::string GetDevNodeIdFromPnpPath(std::string_view pnpPath)
 {
     // After a search that fails, the next one starts over at the first character.
     size_t position = 0;
-    for (int search = 0; search < 3; ++search)
+    for (int search = 0; search < kAmpersandSearches; ++search)
         position = pnpPath.find('&', position == std::string_view::npos ? 0 : position + 1);
     return ToLower(pnpPath.substr(0, std::min(position, kMaxAdapterIdLength)));
 }
@@ -148,7 +150,9 @@ bool IsProtocolBoundToAdapter(std::string_view adapterId, std::string_view proto
     ComPtr<INetCfgComponentBindings> bindings;
     if (FAILED(protocolComponent.Query(IID_INetCfgComponentBindings, bindings)))
         return true;
-    const auto adapter = session.Find(adapterId);
+    auto adapter = session.FindDevice(adapterId);
+    if (!adapter)
+        adapter = session.Find(adapterId);
     return !adapter || bindings->IsBoundTo(adapter.Get()) == S_OK;
 }
 

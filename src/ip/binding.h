@@ -18,7 +18,8 @@ enum class Binding { Unbind, Bind };
 // True when the configuration could be opened for writing, whether or not a device has that id.
 bool SetProtocolBinding(std::string_view adapterId, Binding change, std::string_view protocol = kTcpipProtocol);
 
-// An adapter that is no known component counts as bound; nothing is bound to an unknown protocol.
+// The adapter goes by its instance path or its component id. An unknown one counts as bound; nothing is bound to an
+// unknown protocol.
 bool IsProtocolBoundToAdapter(std::string_view adapterId, std::string_view protocol = kTcpipProtocol);
 
 // Unbinds TCP/IP and binds it again, with a pause after each, so that the interface reads its settings anew.

@@ -13,6 +13,7 @@ namespace {
 constexpr uint8_t kAddressBits = 32;
 constexpr size_t kShortestAddressText = 7;
 constexpr uint32_t kLastNumberMask = 0xFF;
+constexpr uint32_t kLowestHostAboveAGateway = 2;
 
 // Bound by name, so that the module loads where IP Helper lacks some of them.
 struct TableExports {
@@ -58,7 +59,7 @@ DWORD Call(Function* function, Arguments... arguments)
 }
 
 template <typename Table, typename Row, typename Function, typename... Family>
-DWORD ReadTable(std::vector<Row>& rows, Function* read, Family... family)
+DWORD ReadMibTable(std::vector<Row>& rows, Function* read, Family... family)
 {
     rows.clear();
     Owner<Table*, &FreeTable> table;
@@ -102,17 +103,17 @@ CInterfaceManager::CInterfaceManager()
 
 DWORD CInterfaceManager::RefreshInterfaceTable()
 {
-    return ReadTable<MIB_IF_TABLE2>(m_Interfaces, g_Tables->getInterfaces);
+    return ReadMibTable<MIB_IF_TABLE2>(m_Interfaces, g_Tables->getInterfaces);
 }
 
 DWORD CInterfaceManager::RefreshAddressTable()
 {
-    return ReadTable<MIB_UNICASTIPADDRESS_TABLE>(m_Addresses, g_Tables->getAddresses, ADDRESS_FAMILY{AF_INET});
+    return ReadMibTable<MIB_UNICASTIPADDRESS_TABLE>(m_Addresses, g_Tables->getAddresses, ADDRESS_FAMILY{AF_INET});
 }
 
 DWORD CInterfaceManager::RefreshRouteTable()
 {
-    return ReadTable<MIB_IPFORWARD_TABLE2>(m_Routes, g_Tables->getRoutes, ADDRESS_FAMILY{AF_INET});
+    return ReadMibTable<MIB_IPFORWARD_TABLE2>(m_Routes, g_Tables->getRoutes, ADDRESS_FAMILY{AF_INET});
 }
 
 std::optional<MIB_IF_ROW2> CInterfaceManager::GetInterface(const GUID& guid) const
@@ -248,7 +249,7 @@ DWORD CInterfaceManager::DeleteRoutes(NET_IFINDEX index) const
 std::optional<std::string> CInterfaceManager::GetGatewayFromIpAddress(std::string_view address)
 {
     const uint32_t number = ntohl(ParseIpv4(address).value_or(0));
-    if ((number & kLastNumberMask) < 2)
+    if ((number & kLastNumberMask) < kLowestHostAboveAGateway)
         return std::nullopt;
     return FormatIpv4(htonl(number - 1));
 }

@@ -1,5 +1,6 @@
 #include "ip/language_resources.h"
 
+#include "base/lookup.h"
 #include "base/registry.h"
 #include "platform/product.h"
 
@@ -10,10 +11,7 @@ constexpr char kCommonKey[] = "SOFTWARE\\Tavrix\\WirelessCommon";
 constexpr size_t kMaxFolderSize = 1024;
 constexpr size_t kMaxTextSize = 256;
 
-struct Language {
-    LANGID id;
-    const char* code;
-};
+using Language = Mapping<LANGID, const char*>;
 
 // Variants that have a library apart from that of their primary language.
 constexpr Language kVariants[] = {
@@ -50,12 +48,6 @@ constexpr LabelId kLabelIds[] = {
     {331, &IpconfigLabels::yes},
 };
 
-const char* FindCode(std::span<const Language> languages, LANGID id)
-{
-    const auto found = std::ranges::find(languages, id, &Language::id);
-    return found == languages.end() ? nullptr : found->code;
-}
-
 } // namespace
 
 std::string CLoadResourceDLL::GetLanguageAbbreviation(LANGID user, LANGID system)
@@ -65,10 +57,9 @@ std::string CLoadResourceDLL::GetLanguageAbbreviation(LANGID user, LANGID system
         .WriteNumber("OSAppLangDiffer", !english && LOBYTE(user) != LOBYTE(system));
 
     const LANGID language = english ? user : system;
-    if (const char* code = FindCode(kVariants, language))
-        return code;
-    const char* code = FindCode(kPrimaryLanguages, LOBYTE(language));
-    return code ? code : "ENU";
+    if (const auto code = Lookup(kVariants, language))
+        return *code;
+    return Lookup(kPrimaryLanguages, LOBYTE(language)).value_or("ENU");
 }
 
 bool CLoadResourceDLL::LoadResourceDll(std::string_view baseName, ResourceFolder folder)

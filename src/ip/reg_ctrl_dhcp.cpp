@@ -4,11 +4,11 @@
 #include "base/text.h"
 #include "ip/address.h"
 #include "ip/ip_tables.h"
+#include "platform/product.h"
 
 namespace tavrix {
 namespace {
 
-constexpr char kInterfacesKey[] = "SYSTEM\\CurrentControlSet\\Services\\TcpIp\\Parameters\\Interfaces";
 constexpr char kGuiConfigurationKey[] = "SOFTWARE\\Tavrix\\Wireless\\GuiConfiguration";
 constexpr char kAutoconfigEnabledValue[] = "IPAutoconfigurationEnabled";
 constexpr char kDhcpAddressValue[] = "DhcpIPAddress";
@@ -30,7 +30,7 @@ bool CRegCtrlDhcp::Init(const MacAddress& mac, std::string_view guidText)
 {
     if (m_IndexMap || guidText.empty())
         return m_IndexMap.has_value();
-    m_KeyPath = std::string(kInterfacesKey) + '\\' + std::string(guidText);
+    m_KeyPath = TcpipInterfaceKeyPath(guidText);
     m_Mac = mac;
     return EnsureIndexMap();
 }
@@ -106,7 +106,7 @@ bool CRegCtrlDhcp::IsAutoconfigEnabled() const
 {
     if (const auto enabled = OpenInterfaceKey(m_KeyPath).ReadNumber(kAutoconfigEnabledValue))
         return *enabled != 0;
-    return RegistryKey::Open(kInterfacesKey).ReadNumber(kAutoconfigEnabledValue).value_or(0) != 0;
+    return RegistryKey::Open(kTcpipInterfacesKey).ReadNumber(kAutoconfigEnabledValue).value_or(0) != 0;
 }
 
 bool CRegCtrlDhcp::IsOnAutoconfigAddress() const

@@ -1,6 +1,7 @@
 #include "ip/service_manager.h"
 
 #include "base/library.h"
+#include "base/lookup.h"
 #include "base/thread.h"
 
 namespace tavrix {
@@ -10,40 +11,25 @@ constexpr DWORD kMinPollMs = 1000;
 constexpr DWORD kMaxPollMs = 10000;
 constexpr DWORD kPollsPerWaitHint = 10;
 
+// Any other control needs all access.
+constexpr Mapping<DWORD, DWORD> kAccessForControl[] = {
+    {SERVICE_CONTROL_STOP, SERVICE_STOP},
+    {SERVICE_CONTROL_PAUSE, SERVICE_PAUSE_CONTINUE},
+    {SERVICE_CONTROL_CONTINUE, SERVICE_PAUSE_CONTINUE},
+    {SERVICE_CONTROL_PARAMCHANGE, SERVICE_PAUSE_CONTINUE},
+    {SERVICE_CONTROL_INTERROGATE, SERVICE_INTERROGATE},
+};
+
+constexpr Mapping<DWORD, DWORD> kStateAfterControl[] = {
+    {SERVICE_CONTROL_STOP, SERVICE_STOPPED},
+    {SERVICE_CONTROL_PAUSE, SERVICE_PAUSED},
+    {SERVICE_CONTROL_CONTINUE, SERVICE_RUNNING},
+};
+
 template <typename F>
 F* FindOptionalCall(const char* name)
 {
     return FindExport<F>(GetModuleHandleA("Advapi32.dll"), name);
-}
-
-DWORD AccessForControl(DWORD code)
-{
-    switch (code) {
-    case SERVICE_CONTROL_STOP:
-        return SERVICE_STOP;
-    case SERVICE_CONTROL_PAUSE:
-    case SERVICE_CONTROL_CONTINUE:
-    case SERVICE_CONTROL_PARAMCHANGE:
-        return SERVICE_PAUSE_CONTINUE;
-    case SERVICE_CONTROL_INTERROGATE:
-        return SERVICE_INTERROGATE;
-    default:
-        return SERVICE_ALL_ACCESS;
-    }
-}
-
-std::optional<DWORD> StateAfterControl(DWORD code)
-{
-    switch (code) {
-    case SERVICE_CONTROL_STOP:
-        return SERVICE_STOPPED;
-    case SERVICE_CONTROL_PAUSE:
-        return SERVICE_PAUSED;
-    case SERVICE_CONTROL_CONTINUE:
-        return SERVICE_RUNNING;
-    default:
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -125,7 +111,8 @@ bool CServiceManager::StartService(const char* name, Arguments arguments)
 
 bool CServiceManager::ControlService(const char* name, DWORD code, SERVICE_STATUS& status)
 {
-    return Select(name, AccessForControl(code)) && Check(::ControlService(m_Service.Get(), code, &status));
+    const DWORD access = Lookup(kAccessForControl, code).value_or(SERVICE_ALL_ACCESS);
+    return Select(name, access) && Check(::ControlService(m_Service.Get(), code, &status));
 }
 
 bool CServiceManager::QueryServiceStatus(const char* name, SERVICE_STATUS& status)
@@ -140,7 +127,7 @@ bool CServiceManager::StartServiceAndWait(const char* name, Arguments arguments)
 
 bool CServiceManager::ControlServiceAndWait(const char* name, DWORD code)
 {
-    const auto state = StateAfterControl(code);
+    const auto state = Lookup(kStateAfterControl, code);
     if (!state)
         return Fail(ERROR_INVALID_SERVICE_CONTROL);
     SERVICE_STATUS status{};

@@ -6,6 +6,7 @@
 #include "ip/binding.h"
 #include "ip/ip_tables.h"
 #include "ip/tcpip_reader.h"
+#include "platform/product.h"
 
 namespace tavrix {
 namespace {
@@ -28,6 +29,30 @@ std::string NameServerText(const TCPIP_SETTINGS& settings)
     if (settings.AutoDnsEnabled || primary.empty())
         return {};
     return secondary.empty() ? primary : primary + ',' + secondary;
+}
+
+bool UpdateSettingsWin2K_XP(const std::string& name, TCPIP_SETTINGS& settings)
+{
+    if (settings.DhcpEnabled) {
+        CopyText(settings.IpAddress, kNoIpv4Address);
+        CopyText(settings.SubnetMask, kNoIpv4Address);
+        CopyText(settings.DefaultGateway, "");
+    }
+
+    const auto interfaceKey = RegistryKey::Open(TcpipInterfaceKeyPath(name), KEY_WRITE);
+    if (interfaceKey) {
+        interfaceKey.WriteText("NameServer", NameServerText(settings));
+        interfaceKey.WriteTextList("DefaultGatewayMetric", {TextOf(settings.DefaultGateway).empty() ? "" : "1"});
+        WriteAddresses(interfaceKey, settings);
+    }
+
+    const auto serviceKey = RegistryKey::Open(kServicesKey + name + "\\Parameters\\Tcpip", KEY_WRITE);
+    if (!serviceKey)
+        return false;
+    TRACE_INFO("CTcpIpMgr::UpdateSettingsWin2K_XP - Instance %s Enable DHCP - %d", name.c_str(),
+               settings.DhcpEnabled != 0);
+    WriteAddresses(serviceKey, settings);
+    return static_cast<bool>(interfaceKey);
 }
 
 // Calls back after every address change, and whenever someone sets the refresh event, until asked to stop.
@@ -96,8 +121,10 @@ CTcpIpMgr::CTcpIpMgr(const ADAPTER_RECORD& record)
 
 TCPIP_SETTINGS CTcpIpMgr::GetIPv4Settings()
 {
+    // Nothing tells the manager when TCP/IP is bound again, so it asks for as long as the answer is no.
+    const bool bound = m_BoundToTcpip || IsBoundToTcpip();
     const CAutoLock guard(m_State->lock);
-    if (m_BoundToTcpip)
+    if (bound)
         m_State->Refresh();
     return m_State->ipv4;
 }
@@ -115,31 +142,9 @@ bool CTcpIpMgr::IsDhcpEnabled() const
 
 bool CTcpIpMgr::UpdateSettings(TCPIP_SETTINGS& settings) const
 {
-    const std::string& name = m_State->adapter.name;
     // Without a name the values would go into the key that holds all interfaces.
-    if (name.empty())
-        return false;
-    if (settings.DhcpEnabled) {
-        CopyText(settings.IpAddress, kNoIpv4Address);
-        CopyText(settings.SubnetMask, kNoIpv4Address);
-        CopyText(settings.DefaultGateway, "");
-    }
-
-    const auto interfaceKey =
-        RegistryKey::Open(Format("%sTcpip\\Parameters\\Interfaces\\%s", kServicesKey, name.c_str()), KEY_WRITE);
-    if (interfaceKey) {
-        interfaceKey.WriteText("NameServer", NameServerText(settings));
-        interfaceKey.WriteTextList("DefaultGatewayMetric", {TextOf(settings.DefaultGateway).empty() ? "" : "1"});
-        WriteAddresses(interfaceKey, settings);
-    }
-
-    const auto serviceKey = RegistryKey::Open(kServicesKey + name + "\\Parameters\\Tcpip", KEY_WRITE);
-    if (!serviceKey)
-        return false;
-    TRACE_INFO("CTcpIpMgr::UpdateSettingsWin2K_XP - Instance %s Enable DHCP - %d", name.c_str(),
-               settings.DhcpEnabled != 0);
-    WriteAddresses(serviceKey, settings);
-    return static_cast<bool>(interfaceKey);
+    const std::string& name = m_State->adapter.name;
+    return !name.empty() && UpdateSettingsWin2K_XP(name, settings);
 }
 
 bool CTcpIpMgr::IsBoundToTcpip()

@@ -24,7 +24,7 @@ class CTcpIpMgr {
 public:
     explicit CTcpIpMgr(const ADAPTER_RECORD& record);
 
-    // Read afresh, unless TCP/IP was not bound to the adapter when that was last asked.
+    // Read afresh; from when TCP/IP is found unbound until it is bound again, the last reading.
     TCPIP_SETTINGS GetIPv4Settings();
     // Read afresh. Before Windows XP this runs ipconfig, and throws SpawnError when that cannot be started.
     TCPIP_V6_SETTINGS GetIPv6Settings();

@@ -3,6 +3,7 @@
 #include "ip/tcpip_manager.h"
 
 #include <cfgmgr32.h>
+#include <devguid.h>
 #include <setupapi.h>
 
 #include "base/registry.h"
@@ -15,7 +16,6 @@
 namespace tavrix {
 namespace {
 
-constexpr GUID kNetworkAdapterClass = {0x4D36E972, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 constexpr size_t kMaxConnectionNameSize = 70;
 
 using DeviceList = Owner<HDEVINFO, &SetupDiDestroyDeviceInfoList>;
@@ -30,9 +30,8 @@ void LogError(const char* text)
     EvTraceString(TraceLevel::LogInformation, kErrorMessageId, text);
 }
 
-void ReleaseAddressThread(const std::string& guidText)
+void ReleaseAddress(const std::string& guidText)
 {
-    const CAutoLock guard(AdapterListLock());
     const IpTables tables;
     const IpTable interfaces = tables.InterfaceInfo();
     if (interfaces.failure == IpTable::Failure::Sizing)
@@ -44,6 +43,16 @@ void ReleaseAddressThread(const std::string& guidText)
             tables.ReleaseAddress(map);
             return;
         }
+    }
+}
+
+void ReleaseAddressThread(const std::string& guidText)
+{
+    const CAutoLock guard(AdapterListLock());
+    try {
+        ReleaseAddress(guidText);
+    } catch (const std::bad_alloc&) {
+        LogError("Memory allocation error.");
     }
 }
 
@@ -75,7 +84,7 @@ bool CTcpIpMgr::RenewWithIpconfig(const std::string& guidText)
 
 bool CTcpIpMgr::RestartAdapter(std::string_view instanceId)
 {
-    const DeviceList devices(SetupDiGetClassDevsA(&kNetworkAdapterClass, nullptr, nullptr, DIGCF_PROFILE));
+    const DeviceList devices(SetupDiGetClassDevsA(&GUID_DEVCLASS_NET, nullptr, nullptr, DIGCF_PROFILE));
     if (!devices)
         return false;
     SP_DEVINFO_DATA device{};

@@ -3,11 +3,11 @@
 #include "base/registry.h"
 #include "base/trace.h"
 #include "pan/connected_devices.h"
+#include "platform/product.h"
 
 namespace tavrix {
 namespace {
 
-constexpr char kInterfacesKey[] = "System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
 constexpr size_t kDeviceListSize = 1540;
 
 // The two words mean something to the driver alone.
@@ -40,7 +40,7 @@ void CDhcpManager::StartIcsMonitor()
 {
     StopIcsMonitor();
     const std::weak_ptr<CDhcpManager> self = std::shared_ptr<CDhcpManager>(m_Owner.shared_from_this(), this);
-    m_Watch.Start([self, &mainLock = m_Host.MainLock(), keyPath = kInterfacesKey + m_Record.guidText](
+    m_Watch.Start([self, &mainLock = m_Host.MainLock(), keyPath = TcpipInterfaceKeyPath(m_Record.guidText)](
                       const CNelwaThread::Control& control) { IcsMonitorThread(control, self, mainLock, keyPath); });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Where the product keeps its settings and its libraries.
 
@@ -15,7 +16,13 @@ inline constexpr char kNetworkClassKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
 inline constexpr char kNetworkConnectionsKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}";
+inline constexpr char kTcpipInterfacesKey[] = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
 inline constexpr char kBinDirValue[] = "QuarvoBinDir";
+
+inline std::string TcpipInterfaceKeyPath(std::string_view guidText)
+{
+    return std::string(kTcpipInterfacesKey) + '\\' + std::string(guidText);
+}
 
 // The product's binary folder as the installer wrote it; file names are appended to it directly.
 std::optional<std::string> ProductBinDir();

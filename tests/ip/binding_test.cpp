@@ -31,6 +31,7 @@ TEST_F(ProtocolBinding, ChangesOnlyTheNamedProtocolOfTheNamedDevice)
     const std::string componentId = GetDevNodeIdFromPnpPath(path);
 
     EXPECT_TRUE(SetProtocolBinding(path, Binding::Unbind));
+    EXPECT_FALSE(IsProtocolBoundToAdapter(path));
     EXPECT_FALSE(IsProtocolBoundToAdapter(componentId));
     EXPECT_TRUE(IsProtocolBoundToAdapter(componentId, kTcpipV6Protocol));
     EXPECT_TRUE(Wireless().HasTcpip());

@@ -145,9 +145,14 @@ TEST_F(TcpipSettings, BeforeWindowsXpIpv6ComesFromTheSystemsIpconfig)
     EXPECT_EQ(Ipv6(), expected.PutU32(0, 0).PutU32(4, 1).PutU32(12, 1).PutU32(568, 1).PutU32(1472, 1));
 }
 
-TEST_F(TcpipSettings, AdapterIsNotBoundWhereNeitherProtocolIsFound)
+TEST_F(TcpipSettings, AdapterIsBoundWhileEitherProtocolIsBoundToIt)
 {
-    EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{1, 0}));
+    using Protocols = decltype(Interface::protocols);
+    const std::pair<Protocols, uint8_t> cases[] = {{{"ms_tcpip"}, 1}, {{}, 0}, {{"ms_tcpip6"}, 1}};
+    for (const auto& [protocols, bound] : cases) {
+        Change([&](Interface& entry) { entry.protocols = protocols; });
+        EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{bound, 0}));
+    }
     network.Fail("FindComponent", E_FAIL);
     EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{0, 0}));
 }
