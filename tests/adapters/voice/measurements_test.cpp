@@ -140,6 +140,31 @@ TEST_F(Measurements, DlsEventWithoutConsumerHoldsTheServiceForHalfASecond)
     EXPECT_FALSE(SetNamedEvent(kDls[0].Ready()));
 }
 
+TEST_F(Measurements, DlsConsumerThatAnswersAtOnceIsHeard)
+{
+    kProductKey.SetText("VOW_DEBUG", "file");
+    machine.module.Hook("SetEvent", [](HANDLE event) {
+        const BOOL result = SetEvent(event);
+        if (IsEventSet(kDls[0].Ready()))
+            SetNamedEvent(kDls[0].Copied());
+        return result;
+    });
+    adapter->driver.Indicate(kDls[0].event, Pattern(16));
+    EXPECT_THAT(DebugFile(), HasSubstr("Got the copied event so exiting the function."));
+}
+
+TEST_F(Measurements, DlsEventIsDroppedWhenSomeoneHasTakenTheSectionsName)
+{
+    kProductKey.SetText("VOW_DEBUG", "file");
+    for (const auto& [channel, sender] : {std::pair{kDls[1], "Confirm"}, {kDls[2], "Direct"}}) {
+        const Handle squatter(CreateMutexA(nullptr, FALSE, ("Global\\" + channel.section).c_str()));
+        const Handle ready(CreateEventA(nullptr, TRUE, FALSE, channel.Ready().c_str()));
+        adapter->driver.Indicate(channel.event, Pattern(16));
+        EXPECT_FALSE(IsEventSet(channel.Ready()));
+        EXPECT_THAT(DebugFile(), HasSubstr(std::string("Request_") + sender + ": Error in getting the SharedMemory"));
+    }
+}
+
 TEST_F(Measurements, CommandsGoToTheDriverAndTheDebugFile)
 {
     struct Case {

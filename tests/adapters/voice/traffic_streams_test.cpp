@@ -318,6 +318,19 @@ TEST_F(TrafficStreams, StreamsOfAProcessThatExitedArePurged)
     EXPECT_THAT(Locks(), ElementsAre(Lock{1, self, 2}));
 }
 
+TEST_F(TrafficStreams, OwnerThatMayNotBeOpenedKeepsItsStreamButAReadyMadeOneHasNone)
+{
+    Admit({.name = "protected"});
+    ASSERT_EQ(Send(kAddRawStream, Bytes(110).PutText(4, "raw")), 0u);
+    machine.module.Hook("OpenProcess", [](DWORD, BOOL, DWORD processId) -> HANDLE {
+        SetLastError(processId == 0 ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+        return nullptr;
+    });
+    ASSERT_EQ(Add({}), 0u);
+    EXPECT_EQ(Delete("raw"), kFailure);
+    EXPECT_EQ(Delete("protected"), 0u);
+}
+
 TEST_F(TrafficStreams, HeldMutexCostsASecondAndAnAbandonedOneNothing)
 {
     for (int i = 0; i < 6; ++i)
