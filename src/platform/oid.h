@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrix {
@@ -158,6 +159,9 @@ enum class Oid : uint32_t {
     P2pAbortGroupFormation = 0xFF10021D,
     P2pCredentialsReady = 0xFF10021E,
 };
+
+// The most that the driver takes behind the header when a vendor OID is set.
+inline constexpr size_t kMaxOidPayloadSize = 2006;
 
 constexpr bool IsVendorOid(Oid oid)
 {

@@ -19,8 +19,6 @@ struct WPS_NETWORK_EVENT {
 };
 static_assert(sizeof(WPS_NETWORK_EVENT) == 152 && offsetof(WPS_NETWORK_EVENT, Entry) == 60);
 
-constexpr uint32_t kWpsNetworkEventKind = 135;
-
 } // namespace
 
 void CBasicabgAdapter::GetScanList()
@@ -38,7 +36,7 @@ void CBasicabgAdapter::GetScanList()
     for (const auto& [entry, wps] : networks) {
         if (!wps.namesAdapter && !wps.namesAdapterB)
             continue;
-        const WPS_NETWORK_EVENT event{{}, kWpsNetworkEventKind, sizeof(entry), {}, entry, {}};
+        const WPS_NETWORK_EVENT event{{}, kWpsNamingEventKind, sizeof(entry), {}, entry, {}};
         PulseProviderEvent(wps.namesAdapter ? ProviderEvent::WpsPeerNamesAdapter : ProviderEvent::WpsPeerNamesAdapterB,
                            AsBytes(event));
     }

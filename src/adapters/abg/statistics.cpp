@@ -8,7 +8,6 @@
 namespace tavrix {
 namespace {
 
-constexpr size_t kMaxRawListSize = 2006; // The payload of the largest block that the driver takes for a setting.
 constexpr size_t kDot11StatisticsSize = 200;
 constexpr size_t kLinkCountersClientPart = 8;
 
@@ -80,7 +79,7 @@ Reply CBasicabgAdapter::AnswerWith(CBasicabgOrdinals ordinals) const
 
 Reply CBasicabgAdapter::GetOrdinalsRaw(const Request& request)
 {
-    if (request.Data().size() > kMaxRawListSize)
+    if (request.Data().size() > kMaxOidPayloadSize)
         return Reply::Failure(Status::InvalidRequest);
     const OidResult result = m_Driver.DeviceIoCtrlQ17NDIS(
         {.oid = Oid::Ordinals, .type = OidType::Query, .payload = request.Data(), .ordinalList = true});

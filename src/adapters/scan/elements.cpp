@@ -6,37 +6,18 @@
 namespace tavrix {
 namespace {
 
-using Oui = std::array<uint8_t, 3>;
+using Oui = decltype(Suite::oui);
 
-constexpr Oui kWpaOui = {0x00, 0x50, 0xF2};
 constexpr Oui kCiscoOui = {0x00, 0x40, 0x96};
 constexpr Oui kMakersOui = {0x00, 0x3C, 0x5A};
-constexpr Oui kMakersWpsVendorId = {0x00, 0x0D, 0x4E};
-
-// A cipher or key-management suite, and also how a vendor element begins.
-struct Suite {
-    Oui oui;
-    uint8_t type;
-
-    bool operator==(const Suite&) const = default;
-};
 
 constexpr Suite kWpaElement{kWpaOui, 1};
-constexpr Suite kWpsElement{kWpaOui, 4};
 constexpr Suite kNetworkListElement{kWpaOui, 5};
 constexpr Suite kCckm{kCiscoOui, 0};
 constexpr Suite kRadioMeasurementElement{kCiscoOui, 1};
-constexpr Suite kMakersWpsExtension{kMakersWpsVendorId, 2};
 
 enum class RsnCipher : uint8_t { UseGroup = 0, Wep40 = 1, Tkip = 2, Ccmp = 4, Wep104 = 5 };
 enum class RsnKeyManagement : uint8_t { Dot1x = 1, Psk = 2 };
-
-enum class WpsAttributeType : uint16_t {
-    NamesAdapter = 2,
-    NamesAdapterB = 3,
-    DeviceName = 0x1011,
-    VendorExtension = 0x1049,
-};
 
 constexpr size_t kVersionSize = 2;
 constexpr size_t kCountSize = 2;
@@ -170,27 +151,12 @@ bool Merge(bool wellFormed, const ScanSecurity& found, ScanSecurity& security)
     return wellFormed;
 }
 
-struct WpsAttribute {
-    WpsAttributeType type;
-    ByteSpan value;
-};
-
-std::optional<WpsAttribute> ReadWpsAttribute(ByteReader& reader)
+void ReadAdapterNaming(const Attribute& naming, const MacAddress& adapter, WpsDetails& details)
 {
-    const auto type = reader.ReadU16Be();
-    const auto length = reader.ReadU16Be();
-    const auto value = length ? reader.ReadBytes(*length) : std::nullopt;
-    if (!type || !value)
-        return std::nullopt;
-    return WpsAttribute{static_cast<WpsAttributeType>(*type), *value};
-}
-
-void ReadAdapterNaming(const WpsAttribute& naming, const MacAddress& adapter, WpsDetails& details)
-{
-    ByteReader reader(naming.value);
+    ByteReader reader(naming.body);
     if (reader.Read<MacAddress>() != adapter)
         return;
-    if (naming.type == WpsAttributeType::NamesAdapterB) {
+    if (naming.type == kNamesAdapterItemB) {
         details.namesAdapterB = true;
         return;
     }
@@ -205,8 +171,8 @@ void ReadWpsVendorExtension(ByteSpan value, const MacAddress& adapter, WpsDetail
     ByteReader reader(value);
     if (reader.Read<Suite>() != kMakersWpsExtension)
         return;
-    while (const auto attribute = ReadWpsAttribute(reader)) {
-        if (attribute->type == WpsAttributeType::NamesAdapter || attribute->type == WpsAttributeType::NamesAdapterB)
+    while (const auto attribute = ReadAttribute(reader, ElementKind::Wps)) {
+        if (attribute->type == kNamesAdapterItem || attribute->type == kNamesAdapterItemB)
             return ReadAdapterNaming(*attribute, adapter, details);
     }
 }
@@ -218,15 +184,6 @@ std::optional<ByteSpan> ReadCountedBytes(ByteReader& reader)
 }
 
 } // namespace
-
-std::optional<ScanElement> ReadScanElement(ByteReader& reader)
-{
-    const auto id = reader.Read<ScanElementId>();
-    const auto body = ReadCountedBytes(reader);
-    if (!id || !body)
-        return std::nullopt;
-    return ScanElement{*id, *body};
-}
 
 bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security)
 {
@@ -304,13 +261,13 @@ void ApplySecurityDefaults(ScanSecurity& security, bool privacy)
 void ParseWPSIE(ByteSpan body, const MacAddress& adapter, WpsDetails& details)
 {
     ByteReader reader(body);
-    if (reader.Read<Suite>() != kWpsElement)
+    if (reader.Read<Suite>() != PrefixOf(ElementKind::Wps))
         return;
-    while (const auto attribute = ReadWpsAttribute(reader)) {
-        if (attribute->type == WpsAttributeType::DeviceName)
-            CopyText(details.deviceName, attribute->value);
-        else if (attribute->type == WpsAttributeType::VendorExtension)
-            ReadWpsVendorExtension(attribute->value, adapter, details);
+    while (const auto attribute = ReadAttribute(reader, ElementKind::Wps)) {
+        if (attribute->type == AttributeType::WpsDeviceName)
+            CopyText(details.deviceName, attribute->body);
+        else if (attribute->type == AttributeType::WpsVendorExtension)
+            ReadWpsVendorExtension(attribute->body, adapter, details);
     }
 }
 

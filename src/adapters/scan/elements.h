@@ -2,23 +2,13 @@
 
 #include <string>
 
+#include "adapters/scan/element_reader.h"
 #include "adapters/scan/scan_entry.h"
-#include "base/byte_stream.h"
 
 // The information elements of beacons and probe responses. Anyone in radio range chooses these bytes. Each parser takes
 // an element's body; one that returns false found it malformed.
 
 namespace tavrix {
-
-enum class ScanElementId : uint8_t { Ssid = 0, Channel = 3, HighThroughput = 45, Rsn = 48, Ccx = 133, Vendor = 221 };
-
-struct ScanElement {
-    ScanElementId id;
-    ByteSpan body;
-};
-
-// Nothing at the end of the bytes, or for an element that runs past it.
-std::optional<ScanElement> ReadScanElement(ByteReader& reader);
 
 bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security);
 bool ParseRSNIE(ByteSpan body, ScanSecurity& security);
@@ -40,6 +30,9 @@ struct WpsDetails {
 };
 
 void ParseWPSIE(ByteSpan body, const MacAddress& adapter, WpsDetails& details);
+
+// The kind that a provider event carries when a scan or a discovery finds this adapter named.
+inline constexpr uint32_t kWpsNamingEventKind = 135;
 
 // One of the further networks that an access point lists in its beacon.
 struct ListedNetwork {

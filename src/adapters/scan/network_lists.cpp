@@ -146,18 +146,11 @@ void AddAccessPoint(const SERVICE_BSS_ENTRY& bss, ByteSpan elements, ScanEntry& 
 std::vector<ScannedNetwork> ReadDriverBssList(ByteSpan answer, ScanDepth depth, const MacAddress& adapter,
                                               size_t maxNetworks)
 {
-    ByteReader reader(answer);
-    const size_t claimed = reader.ReadU32Le().value_or(0);
-    const size_t count = std::min({claimed, maxNetworks, reader.Remaining() / sizeof(DRIVER_BSS_RECORD)});
-
+    const std::vector<ByteSpan> records = SplitDriverList(answer, sizeof(DRIVER_BSS_RECORD), maxNetworks);
     std::vector<ScannedNetwork> networks;
-    networks.reserve(count);
-    while (networks.size() < count) {
-        const auto record = reader.ReadBytes(ReadPadded<uint32_t>(reader.Rest()));
-        if (!record || record->size() < sizeof(DRIVER_BSS_RECORD))
-            break;
-        networks.push_back(ReadDriverRecord(*record, depth, adapter));
-    }
+    networks.reserve(records.size());
+    for (const ByteSpan record : records)
+        networks.push_back(ReadDriverRecord(record, depth, adapter));
     return networks;
 }
 

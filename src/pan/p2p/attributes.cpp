@@ -1,54 +1,19 @@
 #include "pan/p2p/attributes.h"
 
 namespace tavrix {
-namespace {
-
-constexpr size_t kElementHeaderSize = 2;
-
-struct VendorElementHeader {
-    uint8_t id;
-    uint8_t length;
-    std::array<uint8_t, 3> oui;
-    ElementKind kind;
-};
-static_assert(sizeof(VendorElementHeader) == kVendorElementHeaderSize);
-
-bool IsVendorElement(ByteSpan element, ElementKind kind)
-{
-    const auto header = ReadAt<VendorElementHeader>(element);
-    return header && header->id == kVendorSpecificElementId && header->oui == kP2pElementOui && header->kind == kind;
-}
-
-} // namespace
 
 ElementList FindVendorElements(ByteSpan elements, ElementKind kind, size_t limit)
 {
     ElementList found;
     ByteReader reader(elements);
     while (found.size() < limit) {
-        const auto element = reader.ReadBytes(kElementHeaderSize + ReadPadded<uint8_t>(reader.Rest(), 1));
+        const auto element = ReadScanElement(reader);
         if (!element)
             break;
-        if (IsVendorElement(*element, kind))
-            found.push_back(*element);
+        if (element->id == ScanElementId::Vendor && ReadAt<Suite>(element->body) == PrefixOf(kind))
+            found.push_back(element->whole);
     }
     return found;
-}
-
-AttributeHeader PeekAttributeHeader(ByteSpan bytes, ElementKind kind)
-{
-    if (kind == ElementKind::P2p)
-        return {AttributeType(ReadPadded<uint8_t>(bytes)), ReadPadded<uint16_t>(bytes, sizeof(uint8_t))};
-    return {AttributeType(BigEndianU16(bytes)), BigEndianU16(bytes, sizeof(uint16_t))};
-}
-
-std::optional<Attribute> ReadAttribute(ByteReader& reader, ElementKind kind)
-{
-    const AttributeHeader header = PeekAttributeHeader(reader.Rest(), kind);
-    const auto whole = reader.ReadBytes(AttributeHeaderSize(kind) + header.length);
-    if (!whole)
-        return std::nullopt;
-    return Attribute{header.type, whole->last(header.length), *whole};
 }
 
 std::optional<PAN_DEVICE_TYPE> ReadDeviceType(ByteReader& reader)

@@ -3,14 +3,13 @@
 #include "base/trace.h"
 #include "pan/p2p/parser.h"
 #include "pan/pan_trace.h"
+#include "platform/oid.h"
 
 namespace tavrix {
 namespace {
 
 using Parser = CPelnoP2PParser;
 
-// The most that the driver takes behind the header of a vendor OID.
-constexpr size_t kMaxPayloadSize = 2006;
 constexpr uint32_t kHighestIntent = 15;
 constexpr uint32_t kNoIntent = 255;
 
@@ -157,7 +156,7 @@ Bytes WpsElementFor(const NegotiationSettings& settings)
 
 std::optional<Bytes> IfItFits(const ByteWriter& payload)
 {
-    if (payload.Size() > kMaxPayloadSize)
+    if (payload.Size() > kMaxOidPayloadSize)
         return std::nullopt;
     return payload.ToBytes();
 }

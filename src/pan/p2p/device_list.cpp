@@ -19,6 +19,14 @@ struct CDeviceList::State : std::enable_shared_from_this<State> {
         return true;
     }
 
+    void Append(const Device& device)
+    {
+        CAutoLock guard(lock);
+        if (devices.size() == kMaxDevices)
+            devices.erase(devices.begin());
+        devices.push_back(device);
+    }
+
     void RemoveStale()
     {
         const uint64_t now = GetTickCount64();
@@ -59,7 +67,7 @@ void CDeviceList::AddDevice(const MacAddress& adapter, ByteSpan payload)
     request.device.lastSeenMs = GetTickCount64();
     request.device.driverWord = event->DriverWord;
     if (request.isMakerDevice)
-        m_State->devices.push_back(request.device);
+        m_State->Append(request.device);
 
     // Probe requests come in floods, so each only moves the due time and leaves a running timer as it is.
     m_State->agingDueMs = request.device.lastSeenMs + m_State->agingPeriodMs;

@@ -11,6 +11,8 @@ class CDeviceList {
 public:
     using Device = _TAVRIX_PAN_DISCOVERY_DEVICE_DATA;
 
+    // A sender chooses its own address, so a flood of them must not grow the list: the one seen longest ago gives way.
+    static constexpr size_t kMaxDevices = 256;
     static constexpr uint32_t kStaleAfterMs = 2 * 60 * 1000;
     static constexpr uint32_t kAgingPeriodMs = 20 * 60 * 1000;
 

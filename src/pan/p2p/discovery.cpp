@@ -8,9 +8,6 @@ namespace {
 
 using ULong = unsigned long;
 
-constexpr size_t kElementHeaderSize = 2;
-constexpr uint32_t kDiscoveredDeviceKind = 135;
-
 // True when the element names the adapter, which other programs are then told.
 bool PublishIfNamed(const MacAddress& adapter, const MacAddress& device, ByteSpan element)
 {
@@ -25,7 +22,7 @@ bool PublishIfNamed(const MacAddress& adapter, const MacAddress& device, ByteSpa
     // The item's bytes go out in the order they came in, as those of a probe request do.
     CopyBytes(record.ItemValue, ByteWriter().WriteU16Be(details.valueA).Written());
     CopyBytes(record.ItemTail, ByteWriter().WriteU16Be(details.valueB).Written());
-    record.DetailKind = kDiscoveredDeviceKind;
+    record.DetailKind = kWpsNamingEventKind;
     record.DetailSize = 1;
     PulseTavrixNelwaEvent(adapter, ProviderEvent::P2pPeerNamesAdapter, AsBytes(record));
     return true;
@@ -80,8 +77,6 @@ Reply CPelnoAdapter::BuildDiscoveryList()
     m_DiscoveryList.Clear();
     const auto outcome =
         m_DiscoveryList.AddDiscoveredDevices(discovered, m_FrameCache, std::bind_front(PublishIfNamed, m_Record.mac));
-    if (outcome == DiscoveryList::Outcome::DeviceWithoutP2p)
-        return Reply::Failure(Status::DriverDataOutOfRange);
     AddOwnClientsToDiscoveryList();
 
     Reply reply = Reply::Success(m_DiscoveryList.NextPiece());

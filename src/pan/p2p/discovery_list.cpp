@@ -140,16 +140,7 @@ struct DiscoveryList::Sighting {
 
 std::vector<ByteSpan> SplitDiscoveryItems(ByteSpan driverList)
 {
-    ByteReader reader(driverList);
-    const uint32_t count = reader.ReadU32Le().value_or(0);
-    std::vector<ByteSpan> items;
-    while (items.size() < count) {
-        const auto item = reader.ReadBytes(ReadPadded<uint32_t>(reader.Rest()));
-        if (!item || item->size() < sizeof(PAN_DISCOVERY_ITEM))
-            break;
-        items.push_back(*item);
-    }
-    return items;
+    return SplitDriverList(driverList, sizeof(PAN_DISCOVERY_ITEM));
 }
 
 DiscoveryList::Outcome DiscoveryList::AddDiscoveredDevices(ByteSpan driverList, const CFrameCache& responses,
@@ -160,7 +151,7 @@ DiscoveryList::Outcome DiscoveryList::AddDiscoveredDevices(ByteSpan driverList, 
         const Sighting sighting(item, responses);
         if (sighting.attributes.empty() && sighting.responseAttributes.empty()) {
             TRACE_SEVERE("CPelnoAdapter::GetP2pDiscoveryList - No P2P IE data found, failing\r\n");
-            return Outcome::DeviceWithoutP2p;
+            continue; // Anyone in range can be such a device, so it must not cost the others their place.
         }
         AddAnnouncedClients(sighting, AddSightedDevice(sighting));
 
@@ -270,17 +261,17 @@ size_t DiscoveryList::TotalSize() const
 
 Bytes DiscoveryList::NextPiece()
 {
-    ByteWriter list;
-    list.WriteU32Le(static_cast<uint32_t>(m_Records.size()))
-        .WriteBytes(SpanOf(m_Records.data(), Records().size_bytes()));
-    const ByteSpan piece = Clip(list.Written(), m_ReadOffset, kMaxPieceSize);
-    const size_t remaining = list.Size() - m_ReadOffset - piece.size();
-    m_ReadOffset = remaining == 0 ? 0 : m_ReadOffset + piece.size();
+    if (!m_Copy.InProgress()) {
+        ByteWriter list;
+        list.WriteU32Le(static_cast<uint32_t>(m_Records.size()));
+        m_Copy.Begin(list.WriteBytes(SpanOf(m_Records.data(), Records().size_bytes())).Written());
+    }
+    const SecretBytes piece = m_Copy.TakePiece();
 
-    const PAN_DISCOVERY_REPLY head{uint32_t(list.Size()), uint32_t(piece.size()), remaining != 0};
+    const PAN_DISCOVERY_REPLY head{uint32_t(TotalSize()), uint32_t(piece.size()), m_Copy.InProgress()};
     TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - Going to copy %lu bytes on this pass...\r\n", ULong(piece.size()));
-    TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - %lu bytes of %lu remaining.\r\n", ULong(remaining),
-               ULong(list.Size()));
+    TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - %lu bytes of %lu remaining.\r\n", ULong(m_Copy.Remaining()),
+               ULong(TotalSize()));
     return ByteWriter().Write(head).WriteBytes(piece).WriteZeros(kReplyPadding).ToBytes();
 }
 

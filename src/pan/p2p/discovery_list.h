@@ -4,6 +4,7 @@
 
 #include "pan/p2p/frame_cache.h"
 #include "pan/p2p/records.h"
+#include "platform/paged_reply.h"
 
 namespace tavrix {
 
@@ -21,14 +22,13 @@ public:
     enum class Outcome {
         Complete,
         DeviceWithoutWps, // The list is whole all the same.
-        DeviceWithoutP2p, // The list ends at that device and is not to be handed out.
     };
 
     // Is shown the WPS elements of each device in turn, until it returns true for that device.
     using WpsElementVisitor = std::function<bool(const MacAddress& device, ByteSpan element)>;
 
     // Adds the driver's discovered devices and the clients that the group owners among them announce. What an item
-    // does not tell is taken from the device's last probe response.
+    // does not tell is taken from the device's last probe response; a device without any P2P attribute is passed over.
     Outcome AddDiscoveredDevices(ByteSpan driverList, const CFrameCache& responses, const WpsElementVisitor& visit);
     // Replaces the record of the same device, or takes a free one while there is any.
     void Add(const PAN_P2P_DEVICE_RECORD& record);
@@ -38,7 +38,7 @@ public:
 
     // The data of the next reply. The list must not change between its first piece and its last.
     Bytes NextPiece();
-    bool IsCopyInProgress() const { return m_ReadOffset != 0; }
+    bool IsCopyInProgress() const { return m_Copy.InProgress(); }
     void Clear() { *this = {}; }
 
 private:
@@ -50,7 +50,7 @@ private:
     size_t TotalSize() const;
 
     std::vector<PAN_P2P_DEVICE_RECORD> m_Records;
-    size_t m_ReadOffset = 0;
+    PagedReply m_Copy{kMaxPieceSize};
 };
 
 } // namespace tavrix

@@ -13,6 +13,11 @@ constexpr size_t kNoCredentialsSize = 80;
 constexpr size_t kConnectedListSize = 1540;
 constexpr size_t kDiscoveredListSize = 65000;
 
+void TraceDataLength(const char* operation, size_t payloadSize)
+{
+    TRACE_INFO("CPelnoAdapter::%s - OID data length %lu\r\n", operation, ULong(sizeof(OID_DATA_HEADER) + payloadSize));
+}
+
 } // namespace
 
 Status CPelnoAdapter::P2pOidStatus(const char* operation, const OidResult& result) const
@@ -26,8 +31,7 @@ Status CPelnoAdapter::P2pOidStatus(const char* operation, const OidResult& resul
 
 Status CPelnoAdapter::SetP2pOid(const char* operation, Oid oid, ByteSpan payload) const
 {
-    TRACE_INFO("CPelnoAdapter::%s - OID data length %lu\r\n", operation,
-               ULong(sizeof(OID_DATA_HEADER) + payload.size()));
+    TraceDataLength(operation, payload.size());
     return P2pOidStatus(operation, m_Driver.SetBytes(oid, payload));
 }
 
@@ -64,6 +68,7 @@ Status CPelnoAdapter::OidP2pOpMode(OidType type, P2pRole& mode)
 {
     if (type == OidType::Set)
         return SetP2pOid("OidP2pOpMode SET", Oid::P2pOpMode, AsBytes(mode));
+    TraceDataLength("OidP2pOpMode QUERY", sizeof(mode));
     const OidResult result = m_Driver.Query(Oid::P2pOpMode, sizeof(mode));
     if (result)
         mode = result.As<P2pRole>();
@@ -99,6 +104,7 @@ Status CPelnoAdapter::OidP2pWpsSupportedConfigMethods(uint32_t methods)
 Status CPelnoAdapter::OidQueryDeviceList(Bytes& list)
 {
     list.clear();
+    TraceDataLength("OidQueryDeviceList", kConnectedListSize);
     const OidResult result = m_Driver.Query(Oid::PanDeviceList, kConnectedListSize);
     if (!result)
         return P2pOidStatus("OidQueryDeviceList", result);
@@ -119,6 +125,7 @@ Status CPelnoAdapter::OidQueryDeviceList(Bytes& list)
 Status CPelnoAdapter::OidP2pQueryDeviceList(Bytes& list)
 {
     list.clear();
+    TraceDataLength("OidP2pQueryDeviceList", kDiscoveredListSize);
     const OidResult result = m_Driver.Query(Oid::P2pDeviceList, kDiscoveredListSize);
     if (!result)
         return P2pOidStatus("OidP2pQueryDeviceList", result);

@@ -1,5 +1,6 @@
 #include "pan/pelno_adapter.h"
 
+#include "base/lookup.h"
 #include "base/trace.h"
 #include "pan/pan_trace.h"
 
@@ -17,19 +18,11 @@ PairingMethod MethodOfConfig(uint16_t configMethods)
     return configMethods & kConfigKeypad ? PairingMethod::Keypad : PairingMethod::None;
 }
 
-PairingMethod MethodOfPassword(PasswordId id)
-{
-    switch (id) {
-    case PasswordId::RegistrarSpecified:
-        return PairingMethod::Display;
-    case PasswordId::PushButton:
-        return PairingMethod::PushButton;
-    case PasswordId::UserSpecified:
-        return PairingMethod::Keypad;
-    default:
-        return PairingMethod::None;
-    }
-}
+constexpr Mapping<PasswordId, PairingMethod> kRequestedMethods[] = {
+    {PasswordId::RegistrarSpecified, PairingMethod::Display},
+    {PasswordId::PushButton, PairingMethod::PushButton},
+    {PasswordId::UserSpecified, PairingMethod::Keypad},
+};
 
 } // namespace
 
@@ -79,7 +72,8 @@ void CPelnoAdapter::OnProvisionRequest(ByteSpan payload)
 void CPelnoAdapter::OnNegotiationRequest(ByteSpan payload)
 {
     if (const auto request = m_p2pParser.ProcessGONRequestData(payload)) {
-        const PAN_PEER_REQUEST_RECORD record{request->peer, 0, MethodOfPassword(request->passwordId)};
+        const PairingMethod method = Lookup(kRequestedMethods, request->passwordId).value_or(PairingMethod::None);
+        const PAN_PEER_REQUEST_RECORD record{request->peer, 0, method};
         PulseProviderEvent(ProviderEvent::P2pNegotiationRequest, AsBytes(record));
     }
 }

@@ -6,8 +6,7 @@
 namespace tavrix {
 namespace {
 
-constexpr size_t kVendorPrefixSize = sizeof(kP2pElementOui) + sizeof(ElementKind);
-constexpr size_t kMaxAttributeArea = UINT8_MAX - kVendorPrefixSize;
+constexpr size_t kMaxAttributeArea = UINT8_MAX - sizeof(Suite);
 constexpr uint8_t kWpsVersion = 0x10;
 constexpr PAN_DEVICE_TYPE kPrimaryDeviceType = {kComputerCategory, kPcSubCategory, {0x00, 0x50, 0xF2, 0x04}};
 
@@ -15,8 +14,8 @@ constexpr PAN_DEVICE_TYPE kPrimaryDeviceType = {kComputerCategory, kPcSubCategor
 Bytes BuildElement(ElementKind kind, ByteSpan attributes)
 {
     ByteWriter element;
-    element.WriteU8(kVendorSpecificElementId).WriteU8(static_cast<uint8_t>(kVendorPrefixSize + attributes.size()));
-    return element.Write(kP2pElementOui).Write(kind).WriteBytes(attributes).ToBytes();
+    element.Write(ScanElementId::Vendor).WriteU8(static_cast<uint8_t>(sizeof(Suite) + attributes.size()));
+    return element.Write(PrefixOf(kind)).WriteBytes(attributes).ToBytes();
 }
 
 Bytes BuildAttribute(AttributeType type, ByteSpan body)

@@ -1,5 +1,6 @@
 #include "pan/p2p/parser.h"
 
+#include "base/lookup.h"
 #include "base/scope_exit.h"
 #include "base/trace.h"
 #include "pan/pan_trace.h"
@@ -91,18 +92,12 @@ std::optional<ByteSpan> FindGroupId(ByteSpan element)
     return std::nullopt;
 }
 
-PairingMethod NegotiatedMethod(PasswordId id)
-{
-    switch (id) {
-    case PasswordId::MachineSpecified:
-    case PasswordId::RegistrarSpecified:
-        return PairingMethod::Display;
-    case PasswordId::PushButton:
-        return PairingMethod::PushButton;
-    default:
-        return PairingMethod::Keypad;
-    }
-}
+// Every other id means the keypad.
+constexpr Mapping<PasswordId, PairingMethod> kNegotiatedMethods[] = {
+    {PasswordId::MachineSpecified, PairingMethod::Display},
+    {PasswordId::RegistrarSpecified, PairingMethod::Display},
+    {PasswordId::PushButton, PairingMethod::PushButton},
+};
 
 PairingMethod ReadNegotiatedMethod(ByteSpan frame)
 {
@@ -123,7 +118,7 @@ PairingMethod ReadNegotiatedMethod(ByteSpan frame)
         TRACE_SEVERE("CPelnoP2PParser::ProcessGONCompleteData - ProcessAttributeFixed failed.\r\n");
         return PairingMethod::None;
     }
-    return NegotiatedMethod(PasswordId(BigEndianU16(*body)));
+    return Lookup(kNegotiatedMethods, PasswordId(BigEndianU16(*body))).value_or(PairingMethod::Keypad);
 }
 
 } // namespace

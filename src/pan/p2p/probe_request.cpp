@@ -7,9 +7,6 @@ namespace tavrix {
 namespace {
 
 constexpr PAN_DEVICE_TYPE kMakerDeviceType = {1, 1, {0x00, 0x3C, 0x5A, 0xE0}};
-// The maker's vendor identifier and the version of its extension.
-constexpr uint8_t kMakerExtensionPrefix[] = {0x00, 0x0D, 0x4E, 2};
-constexpr AttributeType kNamingItemType{2};
 constexpr size_t kItemScanStep = 4;
 constexpr uint16_t kAssociationSucceeded = 1;
 
@@ -24,14 +21,14 @@ static_assert(sizeof(NamingItem) == 16);
 // An item is looked for at every fourth byte, whatever the length of the one before it.
 std::optional<NamingItem> FindNamingItem(ByteSpan extension, const MacAddress& adapter)
 {
-    if (!SameBytes(Clip(extension, 0, sizeof(kMakerExtensionPrefix)), kMakerExtensionPrefix))
+    if (ReadAt<Suite>(extension) != kMakersWpsExtension)
         return std::nullopt;
-    const ByteSpan items = Clip(extension, sizeof(kMakerExtensionPrefix));
+    const ByteSpan items = Clip(extension, sizeof(kMakersWpsExtension));
     for (size_t offset = 0; const auto item = ReadAt<NamingItem>(items, offset); offset += kItemScanStep) {
         const AttributeHeader header = PeekAttributeHeader(item->header, ElementKind::Wps);
         if (offset + header.length > extension.size())
             break;
-        if (header.type == kNamingItemType && item->adapter == adapter)
+        if (header.type == kNamesAdapterItem && item->adapter == adapter)
             return item;
     }
     return std::nullopt;

@@ -78,6 +78,18 @@ TEST(DeviceList, HoldsTheMakersDevicesByTheirLastProbeRequest)
     EXPECT_THAT(Senders(list), ElementsAre(2, 1));
 }
 
+TEST(DeviceList, FloodOfAddressesPushesOutTheOldest)
+{
+    CDeviceList list;
+    Bytes payload = ProbeEvent(PeerAddress(1), Element(kWpsType, kMakerType));
+    for (uint16_t sender = 0; sender < 1000; ++sender)
+        list.AddDevice(kAdapter, payload.PutU16(0, sender));
+    const auto devices = list.Devices();
+    ASSERT_EQ(devices.size(), CDeviceList::kMaxDevices);
+    EXPECT_EQ(Bytes(devices.front().address).U16(0), 1000 - CDeviceList::kMaxDevices);
+    EXPECT_EQ(Bytes(devices.back().address).U16(0), 999);
+}
+
 TEST(DeviceList, EachProbeRequestDropsOneStaleDevice)
 {
     constexpr uint32_t kStaleAfterMs = 500;

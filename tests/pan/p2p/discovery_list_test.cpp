@@ -80,14 +80,15 @@ TEST_F(Discovery, WhatTheDriversFrameLacksComesFromTheProbeResponseOrADefault)
     EXPECT_EQ(Record(2), expected.PutU16(58, 1).PutU16(60, 1).PutText(62, "(unknown)").PutU32(332, 5));
 }
 
-TEST_F(Discovery, MissingElementsAreReported)
+TEST_F(Discovery, DeviceWithoutWpsIsReportedAndOneWithoutP2pPassedOver)
 {
     const Bytes withoutWps = DiscoveryItem(kTv.address, Beacon(Element(kP2pType, Attribute(kCapability, {0, 0}))));
     EXPECT_EQ(Gather(DiscoveryItems({withoutWps, DiscoveryItem(kPhone)})), Outcome::DeviceWithoutWps);
     EXPECT_THAT(Names(), ElementsAre("(unknown)", "Phone"));
 
     const Bytes withoutP2p = DiscoveryItem(kTv.address, Beacon(WpsElement(kConfigMethods, 8)));
-    EXPECT_EQ(Gather(DiscoveryItems({withoutP2p, DiscoveryItem(kPhone)})), Outcome::DeviceWithoutP2p);
+    EXPECT_EQ(Gather(DiscoveryItems({DiscoveryItem(kCamera), withoutP2p, DiscoveryItem(kPhone)})), Outcome::Complete);
+    EXPECT_THAT(Names(), ElementsAre("Camera", "Phone"));
 }
 
 TEST_F(Discovery, ListIsWalkedOnlyInsideItsBytes)

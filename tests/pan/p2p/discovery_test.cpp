@@ -107,15 +107,16 @@ TEST_F(Discovery, BytesThatTheDriverDidNotReturnAreNotListed)
     EXPECT_EQ(Records().size(), 1u);
 }
 
-TEST_F(Discovery, FailuresAreReportedWithTheListOnlyWhenItIsWhole)
+TEST_F(Discovery, OnlyTheDriversFailureLosesTheList)
 {
     const auto outcome = [&](const Bytes& elements) {
-        driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone.address, Beacon(elements))}));
+        driver.Store(kOidDiscoveredDevices,
+                     DiscoveryItems({DiscoveryItem(kPhone.address, Beacon(elements)), DiscoveryItem(kCamera)}));
         const Reply reply = Ask(kGetDiscoveryList);
         return std::tuple(reply.status, reply.flag, reply.length);
     };
-    EXPECT_EQ(outcome(WpsElement(kConfigMethods, 8)), std::tuple(kDriverDataOutOfRange, 0u, 0u));
-    EXPECT_EQ(outcome(Element(kP2pType, Attribute(kCapability, {0, 0}))), std::tuple(kDriverDataOutOfRange, 0u, 359u));
+    EXPECT_EQ(outcome(WpsElement(kConfigMethods, 8)), std::tuple(0u, 1u, 359u));
+    EXPECT_EQ(outcome(Element(kP2pType, Attribute(kCapability, {0, 0}))), std::tuple(kDriverDataOutOfRange, 0u, 699u));
     driver.FailWithStatus(kOidDiscoveredDevices);
     EXPECT_EQ(outcome({}), std::tuple(kDriverRejected, 0u, 0u));
 }
