@@ -6,6 +6,23 @@ namespace {
 
 constexpr size_t kDumpLineSize = 16;
 
+// A key frame is dumped up to its replay counter. What follows lets a reader of the trace guess at the passphrase.
+ByteSpan TraceablePart(ByteSpan frame)
+{
+    constexpr std::array<uint8_t, 2> kEtherTypeEapol = {0x88, 0x8E};
+    constexpr uint8_t kKeyFrame = 3;
+    constexpr size_t kEtherTypeToType = 3;
+    constexpr size_t kEtherTypeToNonce = 19;
+
+    // A station's frame begins with one address, the access point's with two.
+    for (const size_t etherType : {sizeof(MacAddress), 2 * sizeof(MacAddress)}) {
+        if (ReadAt<std::array<uint8_t, 2>>(frame, etherType) == kEtherTypeEapol &&
+            ReadAt<uint8_t>(frame, etherType + kEtherTypeToType) == kKeyFrame)
+            return Clip(frame, 0, etherType + kEtherTypeToNonce);
+    }
+    return frame;
+}
+
 template <typename Handler>
 std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event)
 {
@@ -106,8 +123,9 @@ HRESULT Kmmdl::SavePendingPacket(AdapterEntry& entry, SecretBytes frame)
         return E_INVALIDARG;
     }
     TRACE_INFO("Kmmdl::SavePendingPacket - packet size: %lu", static_cast<ULONG>(frame.size()));
-    for (unsigned offset = 0; m_TraceSwitch.IsEnabled() && offset < frame.size(); offset += kDumpLineSize) {
-        const std::string line = ToHex(Clip(frame, offset, kDumpLineSize), " ");
+    const ByteSpan dumped = TraceablePart(frame);
+    for (unsigned offset = 0; m_TraceSwitch.IsEnabled() && offset < dumped.size(); offset += kDumpLineSize) {
+        const std::string line = ToHex(Clip(dumped, offset, kDumpLineSize), " ");
         TRACE_INFO("[%s] %08X: %s ", m_TraceSwitch.Name().c_str(), offset, line.c_str());
     }
     entry.Packet().Offer(entry, std::move(frame));
