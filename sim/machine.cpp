@@ -32,6 +32,14 @@ void InstallProduct()
             .SetNumber("QuarvoEnabled", 1);
 }
 
+// When two threads make a process's first calls to the Service Control Manager at once, Wine gives each connection its
+// own set of handles, and from then on a call fails whenever it takes the other connection. A handle that is opened
+// before the DLL has threads, and never closed, makes all connections share one set.
+void JoinServiceControlManager()
+{
+    [[maybe_unused]] static const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+}
+
 } // namespace
 
 SIM_EXPORT void* SimFindPart(const char* name)
@@ -45,6 +53,7 @@ Machine::Machine(const std::string& dllPath) : module(dllPath)
     if (g_Parts)
         throw std::logic_error("there is a machine already");
     InstallProduct();
+    JoinServiceControlManager();
     module.Hook("GetVersionExA", [this](OSVERSIONINFOA* version) -> BOOL {
         version->dwMajorVersion = m_Windows.major;
         version->dwMinorVersion = m_Windows.minor;

@@ -22,7 +22,6 @@ public:
     virtual void SignalAllAdapters(EventCode code) = 0;
     // Whether some adapter holds this IPv4 address; nothing when an adapter's settings cannot be read.
     virtual std::optional<bool> CheckAdaptersIp(std::string_view address) = 0;
-    virtual bool HasAdapterBeenRemoved() const = 0;
     // The profile that the operating system last started to connect with.
     virtual std::string ConnectionProfileName() = 0;
 

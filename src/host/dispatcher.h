@@ -39,6 +39,8 @@ public:
     void AddAdapter(const ADAPTER_RECORD& record);
     void RemoveAdapter(const ADAPTER_RECORD& record);
     void RemoveAllAdapters();
+    // From the first removal on, for good.
+    bool HasAdapterBeenRemoved() const { return m_AdapterRemoved; }
 
     // Events (dispatcher_events.cpp). An address that starts with four zero bytes names no adapter: the event goes to
     // all of them.
@@ -90,7 +92,6 @@ public:
     CQ17CriticalSection& MainLock() override { return m_MainLock; }
     void SignalAllAdapters(EventCode code) override { SignalAdapterEvent(MacAddress{}, AdapterEvent{code}); }
     std::optional<bool> CheckAdaptersIp(std::string_view address) override;
-    bool HasAdapterBeenRemoved() const override { return m_AdapterRemoved; }
     std::string ConnectionProfileName() override;
     uint32_t CoexSystemMode() const override { return m_CoexSystemMode; }
     void RememberCoexSystemMode(uint32_t mode) override { m_CoexSystemMode = mode; }

@@ -7,8 +7,12 @@ namespace tavrix {
 namespace {
 
 constexpr size_t kMinAssociationRequestSize = 30;
+
 // The driver's entry ends in one byte that stands for the extension, and three of padding.
-constexpr size_t kEntryPadding = 3;
+size_t PaddingAfter(ByteSpan extension)
+{
+    return extension.empty() ? 4 : 3;
+}
 
 } // namespace
 
@@ -23,10 +27,18 @@ std::vector<DriverDevice> SplitConnectedDevices(ByteSpan driverList)
         if (!extension)
             break;
         devices.push_back({*entry, *extension});
-        if (!reader.Skip(kEntryPadding + (extension->empty() ? 1 : 0)))
+        if (!reader.Skip(PaddingAfter(*extension)))
             break;
     }
     return devices;
+}
+
+void TraceWalkedSize(std::span<const DriverDevice> devices)
+{
+    size_t size = 0;
+    for (const auto& [entry, extension] : devices)
+        size += sizeof(entry) + extension.size() + PaddingAfter(extension);
+    TRACE_INFO("PelnoAdapter: GetDeviceList - Data size received from Driver %d. \n", static_cast<int>(size));
 }
 
 bool ProcessAssociationFrames(PAN_CONNECTED_DEVICE_ENTRY& entry, ByteSpan associationRequest)

@@ -8,6 +8,7 @@
 namespace tavrix {
 
 inline constexpr size_t kMaxConnectedDevices = 8;
+inline constexpr size_t kDeviceListQuerySize = 1540;
 
 enum class DriverAuthMode : uint32_t { Open = 0, Shared = 1, WpaPsk = 4, Wpa2Psk = 7 };
 
@@ -37,6 +38,8 @@ inline uint32_t CountOfConnectedDevices(ByteSpan driverList)
 
 // The devices of the driver's list, up to the first that is cut short.
 std::vector<DriverDevice> SplitConnectedDevices(ByteSpan driverList);
+// Traces how much of the list those devices took up.
+void TraceWalkedSize(std::span<const DriverDevice> devices);
 
 enum class P2pInformation : uint32_t { None = 0, Read = 3, Unreadable = 4 };
 

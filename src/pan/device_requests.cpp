@@ -65,12 +65,10 @@ bool CPelnoAdapter::GetDeviceList(PAN_CONNECTED_DEVICE_LIST& list, ByteSpan driv
     if (CountOfConnectedDevices(driverList) > kMaxConnectedDevices)
         return false;
     list.Count = 0;
-    size_t walked = 0;
-    for (const auto& [device, associationRequest] : SplitConnectedDevices(driverList)) {
-        Describe(list.Entries[list.Count++], device, LeasedAddress(device.Address).value_or(0));
-        walked += sizeof(device) + associationRequest.size();
-    }
-    TRACE_INFO("PelnoAdapter: GetDeviceList - Data size received from Driver %d. \n", static_cast<int>(walked));
+    const auto devices = SplitConnectedDevices(driverList);
+    for (const DriverDevice& device : devices)
+        Describe(list.Entries[list.Count++], device.entry, LeasedAddress(device.entry.Address).value_or(0));
+    TraceWalkedSize(devices);
     return true;
 }
 

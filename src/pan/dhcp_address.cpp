@@ -1,3 +1,5 @@
+// The three ways to give the interface the server's address, and taking it away again.
+
 #include "pan/dhcp_manager.h"
 
 #include "base/scope_exit.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "adapters/basic_adapter.h"
-#include "base/thread.h"
 #include "ip/service_manager.h"
 #include "ip/sharing.h"
+#include "pan/workers.h"
 
 namespace tavrix {
 
@@ -70,7 +70,7 @@ public:
     // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
     // is under way at that moment, and nothing begins afterwards.
     void StartIcsMonitor();
-    void StopIcsMonitor() { m_Watch.Stop(0); }
+    void StopIcsMonitor() { m_Watch.Stop(kLetWorkerGo); }
 
 private:
     bool IsServerWanted(const ProfileRecord* profile = nullptr) const;

@@ -1,3 +1,5 @@
+// Starting and stopping the DHCP/DNS service.
+
 #include "pan/dhcp_manager.h"
 
 #include "base/trace.h"

@@ -1,3 +1,5 @@
+// The server's settings and leases in the registry.
+
 #include "pan/dhcp_manager.h"
 
 #include "base/registry.h"

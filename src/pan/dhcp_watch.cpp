@@ -1,3 +1,5 @@
+// The watch that notices connection sharing taking the interface over, or giving it back.
+
 #include "pan/dhcp_manager.h"
 
 #include "base/registry.h"
@@ -7,8 +9,6 @@
 
 namespace tavrix {
 namespace {
-
-constexpr size_t kDeviceListSize = 1540;
 
 // The two words mean something to the driver alone.
 struct PAN_DEAUTH_DEVICE {
@@ -110,8 +110,8 @@ void CDhcpManager::DeauthenticateConnectedPanDevices() const
 {
     const DriverChannel driver(m_Record.serviceHandle);
     TRACE_INFO("OID_WIFI_QUERY_DEVICE_LIST %08lX psdCommand->ulLength %lu", DWORD{ToNumber(Oid::PanDeviceList)},
-               DWORD{sizeof(OID_DATA_HEADER) + kDeviceListSize});
-    const OidResult list = driver.Query(Oid::PanDeviceList, kDeviceListSize);
+               DWORD{sizeof(OID_DATA_HEADER) + kDeviceListQuerySize});
+    const OidResult list = driver.Query(Oid::PanDeviceList, kDeviceListQuerySize);
     if (!list)
         return;
     TRACE_INFO("CDhcpManager::DeauthenticateConnectedPanDevices - OID_WIFI_QUERY_DEVICE_LIST");
@@ -131,13 +131,11 @@ std::vector<MacAddress> CDhcpManager::GetDeviceList(ByteSpan driverList)
 {
     if (CountOfConnectedDevices(driverList) > kMaxConnectedDevices)
         return {};
+    const auto devices = SplitConnectedDevices(driverList);
+    TraceWalkedSize(devices);
     std::vector<MacAddress> clients;
-    size_t walked = 0;
-    for (const auto& [device, associationRequest] : SplitConnectedDevices(driverList)) {
-        clients.push_back(device.Address);
-        walked += sizeof(device) + associationRequest.size();
-    }
-    TRACE_INFO("PelnoAdapter: GetDeviceList - Data size received from Driver %d. \n", static_cast<int>(walked));
+    for (const DriverDevice& device : devices)
+        clients.push_back(device.entry.Address);
     return clients;
 }
 

@@ -113,10 +113,12 @@ void CPelnoAdapter::OnClientJoined(ByteSpan payload)
 bool CPelnoAdapter::IsClientJoinedForWps(ByteSpan payload)
 {
     const auto client = ReadAt<MacAddress>(payload, kJoinedClientOffset);
-    Bytes driverList;
-    if (!client || OidQueryDeviceList(driverList) != Status::Success)
+    if (!client)
         return false;
-    for (const DriverDevice& device : SplitConnectedDevices(driverList)) {
+    const OidResult list = m_Driver.Query(Oid::PanDeviceList, kDeviceListQuerySize);
+    if (!list)
+        return false;
+    for (const DriverDevice& device : SplitConnectedDevices(list.Received())) {
         if (device.entry.Address != *client)
             continue;
         if (device.entry.AuthMode == DriverAuthMode::Wpa2Psk)

@@ -1,3 +1,5 @@
+// The access point's address, its DHCP server and connection sharing, as clients ask for them.
+
 #include "pan/pelno_adapter.h"
 
 #include "adapters/route.h"
@@ -17,7 +19,7 @@ static_assert(sizeof(PAN_SHARING_STATE) == 2);
 // Success leaves the status as the request carried it.
 Reply OutcomeOf(bool succeeded, const Request& request)
 {
-    return succeeded ? Reply::Success().WithStatus(request.StatusWord()) : Reply::Failure(Status::GeneralFailure);
+    return succeeded ? Reply::Unchanged(request).WithFlag(1) : Reply::Failure(Status::GeneralFailure);
 }
 
 } // namespace
@@ -93,8 +95,7 @@ std::optional<uint32_t> CPelnoAdapter::LeasedAddress(const MacAddress& client)
 // The data is the profile that the client is about to apply.
 Reply CPelnoAdapter::InitializePanIpAddress(const Request& request)
 {
-    Wiped<ProfileRecord> profile;
-    CopyBytes(AsWritableBytes(*profile), request.Data());
+    const Wiped<ProfileRecord> profile(request.Data());
     const bool done = EnableDebugDelays("UseNonWmiNewMethod") ? m_DhcpManager.InitializePANAdapterIPAddress3(&*profile)
                                                               : m_DhcpManager.InitializePANAdapterIPAddress2(&*profile);
     return Reply::Success().WithFlag(done);

@@ -1,3 +1,5 @@
+// Arrival, removal and link events, and the two workers that keep the network's category private.
+
 #include "pan/pelno_adapter.h"
 
 #include "base/trace.h"

@@ -9,6 +9,7 @@
 #include "pan/p2p/driver_structures.h"
 #include "pan/p2p/parser.h"
 #include "pan/p2p/state.h"
+#include "pan/workers.h"
 #include "platform/hosted_network.h"
 
 namespace tavrix {
@@ -44,10 +45,6 @@ public:
     static void PulseClientConnectionChanged();
 
 private:
-    // A worker may be inside a notification that waits for the main lock, which whoever stops it holds. So it is only
-    // asked to end; it owns all that it uses.
-    static constexpr DWORD kLetWorkerGo = 0;
-
     // Life and status events
     void OnRetired() override;
     void OnPanLinkUp();

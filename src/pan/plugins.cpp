@@ -46,6 +46,7 @@ void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* operation, cons
         TRACE_FAILURE("CPelnoAdapter::%s - NOT activating %s\r\n", operation, name);
 }
 
+// Safe during a removal or a shut-down too: a plug-in that has gone can no longer be locked.
 void CPelnoAdapter::StopPanPlugins()
 {
     for (const PluginRef<>& reference : {m_Authenticator, m_P2pSupplicant}) {

@@ -1,8 +1,15 @@
+// Where a client's request enters: the few that belong to no topic, then each topic's table.
+
 #include "pan/pelno_adapter.h"
 
 #include "adapters/route.h"
 
 namespace tavrix {
+namespace {
+
+constexpr size_t kPlaceholderRequestSize = 108;
+
+} // namespace
 
 Reply CPelnoAdapter::HandleRequest(const Request& request)
 {
@@ -16,7 +23,7 @@ Reply CPelnoAdapter::HandleRequest(const Request& request)
         {Code::SetWscPluginFlagOn, &Self::SetWscPluginFlag},
         {Code::SetWscPluginFlagOff, &Self::SetWscPluginFlag},
         {Code::GetCurrentProfile, &Self::GetCurrentProfile},
-        {Code::GetPlaceholderData, &Self::GetPlaceholderData, 108},
+        {Code::GetPlaceholderData, &Self::GetPlaceholderData, kPlaceholderRequestSize},
         {Code::CompleteRequestOnly, &Self::CompleteRequestOnly},
     };
 

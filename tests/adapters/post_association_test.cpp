@@ -1,4 +1,5 @@
 #include "tests/adapters/connection_fixture.h"
+#include "tests/support/freed_memory.h"
 
 #include <future>
 
@@ -225,32 +226,10 @@ TEST_F(PostAssociation, StepThatRacesWithAResultOrAResetIsAnsweredExactlyOnce)
     }
 }
 
-// Looks at each block that the DLL frees. New blocks are zeroed, as they may hold what the machine itself left behind.
 class FreedMemory : public PostAssociation {
 protected:
-    FreedMemory()
-    {
-        machine.module.Hook("malloc", [](size_t size) { return calloc(size, 1); });
-        machine.module.Hook("free", [this](void* block) {
-            Inspect(block, block ? _msize(block) : 0);
-            free(block);
-        });
-        machine.module.Hook("LocalFree", [this](HLOCAL block) {
-            Inspect(block, block ? LocalSize(block) : 0);
-            return LocalFree(block);
-        });
-    }
-
-    void Inspect(const void* block, size_t size)
-    {
-        const std::string_view bytes(static_cast<const char*>(block), size);
-        for (const char* secret : {"^^^^^^^^^^^^^^^^", "||||||||||||||||", "KKKKKKKKKKKKKKKK", "0102030405060708090A"})
-            secrets += bytes.find(secret) != std::string_view::npos;
-        ++blocks;
-    }
-
-    std::atomic<int> blocks = 0;
-    std::atomic<int> secrets = 0;
+    FreedMemoryWatch freed{machine,
+                           {"^^^^^^^^^^^^^^^^", "||||||||||||||||", "KKKKKKKKKKKKKKKK", "0102030405060708090A"}};
 };
 
 TEST_F(FreedMemory, HoldsNoKeyNorKeyFrame)
@@ -267,8 +246,7 @@ TEST_F(FreedMemory, HoldsNoKeyNorKeyFrame)
     machine.Unload();
 
     EXPECT_THAT(Endings(step), ElementsAre(kOpen));
-    EXPECT_GT(blocks, 0);
-    EXPECT_EQ(secrets, 0);
+    freed.ExpectNoSecret();
 }
 
 } // namespace

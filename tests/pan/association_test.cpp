@@ -1,4 +1,5 @@
 #include "tests/pan/pan_fixture.h"
+#include "tests/support/freed_memory.h"
 
 namespace sim::pan {
 namespace {
@@ -194,6 +195,29 @@ TEST_F(PanAssociation, OnlyAnEnrollingClientMatchesANetworkThatDoesNotSuitItsPro
         Prepare(mode, security);
         EXPECT_EQ(service.PerformCapabilityMatch(station, protectedGroup).reason, reason) << mode;
     }
+}
+
+class PanSecrets : public PanTest {
+protected:
+    FreedMemoryWatch freed{machine, {"low tide", "spring flood", "4B4B4B4B4B4B4B4B", "KKKKKKKK", "12345670"}};
+};
+
+TEST_F(PanSecrets, NoKeyNorPinIsLeftInFreedMemory)
+{
+    machine.wlan.Change([](Wlan::State& state) { state.secondaryKey = Bytes::FromText("spring flood").AddU8(0); });
+    UsePin();
+    Prepare(kGroupOwnerMode, {.auth = Auth::Wpa2Psk, .cipher = Cipher::Ccmp, .psk = "4B4B4B4B4B4B4B4B"});
+    Prepare(kGroupOwnerMode, kWpa2Psk8, {.options = kSecondaryKeyOption});
+    EXPECT_EQ(service.Calls(Api::SetVirtualStationAPProperties).back().data.Text(116 + 52), "spring flood");
+    service.PerformPostAssociate(station);
+    EXPECT_EQ(authenticator.Request(station.mac, 8, Bytes(32, 'K')).result, S_OK);
+    EXPECT_EQ(authenticator.Send(station.mac, Bytes(PeerAddress(3)).Add(Frame(Bytes(32, 'K')))), 0);
+    EXPECT_TRUE(Ask(1154).Succeeded());
+    service.StopPostAssociate(station);
+    Prepare(kClientMode, kWpa2Psk8);
+    machine.Unload();
+
+    freed.ExpectNoSecret();
 }
 
 using PanWithoutPlugins = StationTest;

@@ -95,6 +95,8 @@ TEST_F(PanEvents, OpenJoinAfterANegotiationStartsTheRegistrar)
     Prepare(kGroupOwnerMode, kWpa2Psk8);
     UsePin();
     SetState(4);
+    // The enrollee is found also behind a device whose address is all zeros.
+    clients.Join({Mac{}});
     wsc.calls.Clear();
     clients.Join(enrollee);
 

@@ -66,12 +66,20 @@ TEST_F(PanRequests, DataShorterThanItsFieldsOrItsCountIsRefused)
     EXPECT_EQ(Ask(1158, Bytes(108)).data, Bytes::FromHex("DEADBEEF DEADBEEF"));
 }
 
-TEST_F(PanRequests, OtherCodesAreTheGenerationsAndTheEchoChangesNothing)
+TEST_F(PanRequests, EveryCodeOfTheRangeIsServedButItsGapsAndOtherCodesAreTheGenerations)
 {
-    for (const uint32_t code : {1103, 1148})
-        EXPECT_EQ(Ask(code).status, 1u) << code;
+    constexpr std::pair<uint32_t, uint32_t> kGaps[] = {{1103, 1103}, {1106, 1107}, {1109, 1113}, {1115, 1124},
+                                                       {1133, 1136}, {1138, 1139}, {1141, 1141}, {1148, 1148}};
+    for (uint32_t code = 1102; code <= 1174; ++code) {
+        const bool isGap =
+            std::ranges::any_of(kGaps, [&](auto gap) { return gap.first <= code && code <= gap.second; });
+        EXPECT_EQ(Ask(code).status == 1, isGap) << code;
+    }
     EXPECT_EQ(Ask(801).data.U32(0), 11u);
+}
 
+TEST_F(PanRequests, EchoChangesNothing)
+{
     Client client;
     Bytes block = client.Block(station.mac, 1160, Counting(12));
     const Reply echo = client.SendBlock(block.PutU32(Client::kFlagOffset, 5).PutU32(Client::kStatusOffset, 77));

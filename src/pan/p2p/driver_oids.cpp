@@ -10,7 +10,6 @@ namespace {
 using ULong = unsigned long;
 
 constexpr size_t kNoCredentialsSize = 80;
-constexpr size_t kConnectedListSize = 1540;
 constexpr size_t kDiscoveredListSize = 65000;
 
 void TraceDataLength(const char* operation, size_t payloadSize)
@@ -104,8 +103,8 @@ Status CPelnoAdapter::OidP2pWpsSupportedConfigMethods(uint32_t methods)
 Status CPelnoAdapter::OidQueryDeviceList(Bytes& list)
 {
     list.clear();
-    TraceDataLength("OidQueryDeviceList", kConnectedListSize);
-    const OidResult result = m_Driver.Query(Oid::PanDeviceList, kConnectedListSize);
+    TraceDataLength("OidQueryDeviceList", kDeviceListQuerySize);
+    const OidResult result = m_Driver.Query(Oid::PanDeviceList, kDeviceListQuerySize);
     if (!result)
         return P2pOidStatus("OidQueryDeviceList", result);
     if (result.BlockLength() == 0) {
