@@ -11,6 +11,7 @@
 namespace tavrix {
 
 class CQOSInfoQueue;
+class OrphanedSends;
 class VowSections;
 
 // The dispatcher as its adapters see it. It outlives every adapter.
@@ -31,6 +32,7 @@ public:
 
     virtual CQOSInfoQueue& TrafficStreams() = 0;
     virtual VowSections& VoiceSections() = 0;
+    virtual OrphanedSends& UnfinishedSends() = 0;
 
 protected:
     ~AdapterHost() = default;

@@ -17,7 +17,14 @@ struct StepOutcome {
     DWORD reason = L2_REASON_CODE_SUCCESS;
 };
 
-inline constexpr StepOutcome kStepCancelled{ERROR_CANCELLED, L2_REASON_CODE_SUCCESS};
+inline constexpr StepOutcome kPreAssociationCancelled{ERROR_CANCELLED, L2_REASON_CODE_UNKNOWN};
+inline constexpr StepOutcome kPostAssociationCancelled{ERROR_CANCELLED, L2_REASON_CODE_SUCCESS};
+
+// The service expects a failure to come with a reason.
+constexpr DWORD ReasonFor(DWORD result, DWORD reason)
+{
+    return result != ERROR_SUCCESS && reason == L2_REASON_CODE_SUCCESS ? L2_REASON_CODE_UNKNOWN : reason;
+}
 
 // What the status and state of an 802.1X event mean for the step; ERROR_NOT_FOUND while they decide nothing.
 StepOutcome GetMSStatusFrom1XEvent(int status, int state);

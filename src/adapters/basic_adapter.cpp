@@ -17,7 +17,10 @@ CBasicAdapter::CBasicAdapter(AdapterHost& host, const ADAPTER_RECORD& record)
 {
 }
 
-CBasicAdapter::~CBasicAdapter() = default;
+CBasicAdapter::~CBasicAdapter()
+{
+    m_Host.UnfinishedSends().Adopt(m_SendsInFlight);
+}
 
 void CBasicAdapter::Register(AdapterType type, bool enabled)
 {

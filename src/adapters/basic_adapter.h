@@ -3,7 +3,6 @@
 #include "base/win32.h"
 
 #include <atomic>
-#include <deque>
 #include <memory>
 
 #include "adapters/adapter_host.h"
@@ -13,6 +12,7 @@
 #include "adapters/current_profile.h"
 #include "adapters/eapol.h"
 #include "adapters/feature_set.h"
+#include "adapters/frame_sends.h"
 #include "adapters/profile_sections.h"
 #include "adapters/scan/network_lists.h"
 #include "adapters/ui_requests.h"
@@ -90,6 +90,9 @@ public:
     // Pre-association (pre_association.cpp)
     DWORD PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
                               const ProfileSections& sections, DWORD& reason);
+    // The worker's half of the step that was given this handle. It is cancelled when a reset or a later step came
+    // first.
+    DWORD FinishPreAssociation(HANDLE connection, DWORD& reason);
     virtual DWORD ContinuePerformPreAssociate(DWORD& reason);
 
     // Post-association and the hand-over of keys (post_association.cpp)
@@ -243,6 +246,7 @@ protected:
     void BeginPostAssociation(HANDLE securitySession, const MacAddress& peer);
     // Completes with a key-exchange result that came early, or leaves the completion to the one still to come.
     DWORD AwaitKeyExchange(SupplicantUse supplicant);
+    DWORD CompleteInHandler(StepOutcome outcome);
     DWORD StartOneX();
 
     // Services to the plug-ins
@@ -285,20 +289,14 @@ protected:
 private:
     static constexpr size_t kEventCounterCount = 7;
 
-    // The service may use the frame and the event until it signals that.
-    struct FrameSend {
-        SecretBytes frame;
-        Event hSendComplete{ResetMode::Manual};
-    };
-
     bool RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& parameters, const ProfileSections& sections);
     void BeginPreAssociation(HANDLE connection);
     DWORD PrepareForSecurityFrames() const;
     void StartKeyExchangeSession();
     void StopKeyExchangeSession();
-    DWORD CompleteInHandler(StepOutcome outcome);
-    std::optional<DWORD> CompleteLiveSession(StepOutcome outcome);
+    std::optional<AssociationContext> ClaimLiveSession();
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
+    DWORD OnSupplicantFailure(DWORD reason);
     DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
     DWORD FinishKeyExchange(StepOutcome outcome);
@@ -337,7 +335,7 @@ private:
     CPacketList m_PacketList;
 
     CQ17CriticalSection m_csSend; // One send at a time, with its wait.
-    std::deque<FrameSend> m_SendsInFlight;
+    FrameSends m_SendsInFlight;
 
     mutable CQ17CriticalSection m_csScan;
     std::vector<ScanEntry> m_ScanList;

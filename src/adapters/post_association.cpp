@@ -112,30 +112,27 @@ DWORD CBasicAdapter::AwaitKeyExchange(SupplicantUse supplicant)
 
 DWORD CBasicAdapter::CompletePostAssociation(DWORD result, DWORD reason)
 {
-    return CompleteLiveSession({result, reason}).value_or(ERROR_SUCCESS);
+    const auto session = ClaimLiveSession();
+    return session ? ReportPostAssociation(*session, {result, reason}) : ERROR_SUCCESS;
 }
 
 // A step that a reset has overtaken without completing it is refused, and so is owed no completion.
 DWORD CBasicAdapter::CompleteInHandler(StepOutcome outcome)
 {
-    if (const auto result = CompleteLiveSession(outcome))
-        return *result;
+    if (const auto session = ClaimLiveSession())
+        return ReportPostAssociation(*session, outcome);
     return GetAssocContext().PostAssocCompleted ? ERROR_SUCCESS : ERROR_CANCELLED;
 }
 
 // Nothing before post-association, and after a stop or a reset: the service then has no session to complete.
-std::optional<DWORD> CBasicAdapter::CompleteLiveSession(StepOutcome outcome)
+std::optional<AssociationContext> CBasicAdapter::ClaimLiveSession()
 {
-    AssociationContext session;
-    {
-        CAutoLock lock(m_csPostAssoc);
-        if (m_AssocContext.State != ConnectionStep::PostAssociation)
-            return std::nullopt;
-        m_AssocContext.PostAssocCompleted = true;
-        m_PostAssocPending = false;
-        session = m_AssocContext;
-    }
-    return ReportPostAssociation(session, outcome);
+    CAutoLock lock(m_csPostAssoc);
+    if (m_AssocContext.State != ConnectionStep::PostAssociation)
+        return std::nullopt;
+    m_AssocContext.PostAssocCompleted = true;
+    m_PostAssocPending = false;
+    return m_AssocContext;
 }
 
 DWORD CBasicAdapter::ReportPostAssociation(AssociationContext session, StepOutcome outcome) const
@@ -179,14 +176,26 @@ DWORD CBasicAdapter::OnexIndicateResult(DOT11_MSONEX_RESULT result, const DOT11_
         TRACE_INFO("Received DOT11_MSONEX_FAILURE (Dot11OnexAuthStatus: %d, Dot11OneXReasonCode: %d)",
                    static_cast<int>(parameters->Dot11OnexAuthStatus),
                    static_cast<int>(parameters->Dot11OneXReasonCode));
-        m_OneXState = OneXState::NotStarted;
-        return CompletePostAssociation(kSupplicantFailed, parameters->Dot11OneXReasonCode);
+        return OnSupplicantFailure(parameters->Dot11OneXReasonCode);
     case DOT11_MSONEX_IN_PROGRESS:
         TRACE_INFO("Received DOT11_MSONEX_IN_PROGRESS");
         return ERROR_SUCCESS;
     }
     TRACE_INFO("Received unknown DOT11_MSONEX_RESULT (%d) - IGNORED", static_cast<int>(result));
     return ERROR_SUCCESS;
+}
+
+DWORD CBasicAdapter::OnSupplicantFailure(DWORD reason)
+{
+    std::optional<AssociationContext> session;
+    {
+        // In one step: a reset in between would find no supplicant to cancel, and leave no session to fail.
+        CAutoLock lock(m_csPostAssoc);
+        m_OneXState = OneXState::NotStarted;
+        session = ClaimLiveSession();
+    }
+    return session ? ReportPostAssociation(*session, {kSupplicantFailed, ReasonFor(kSupplicantFailed, reason)})
+                   : ERROR_SUCCESS;
 }
 
 DWORD CBasicAdapter::OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters)
@@ -305,6 +314,7 @@ void CBasicAdapter::ResetConnection()
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
         m_AssocContext.State = ConnectionStep::Idle;
+        m_AssocContext.PreAssoc = kPreAssociationCancelled;
         m_AssocContext.PostAssocCompleted |= supplicantWasRunning;
     }
     m_UIRequests.CancelAll();
@@ -314,7 +324,7 @@ void CBasicAdapter::ResetConnection()
         return;
     CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
     if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
-        ReportPostAssociation(session, kStepCancelled);
+        ReportPostAssociation(session, kPostAssociationCancelled);
 }
 
 } // namespace tavrix

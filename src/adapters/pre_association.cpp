@@ -134,21 +134,28 @@ DWORD CBasicAdapter::PrepareForSecurityFrames() const
 void CBasicAdapter::FailPreAssociation()
 {
     CAutoLock lock(m_csPostAssoc);
-    m_AssocContext.PreAssoc = {ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN};
+    if (m_AssocContext.PreAssoc.result == ERROR_SUCCESS)
+        m_AssocContext.PreAssoc = {ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN};
+}
+
+DWORD CBasicAdapter::FinishPreAssociation(HANDLE connection, DWORD& reason)
+{
+    const AssociationContext context = GetAssocContext();
+    if (context.hConnection == connection && context.PreAssoc.result != ERROR_CANCELLED)
+        return ContinuePerformPreAssociate(reason);
+    reason = kPreAssociationCancelled.reason;
+    return kPreAssociationCancelled.result;
 }
 
 DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
-    if (const auto context = GetAssocContext();
-        context.State != ConnectionStep::Idle && context.PreAssoc.result == ERROR_SUCCESS)
+    if (GetAssocContext().PreAssoc.result == ERROR_SUCCESS)
         StartKeyExchangeSession();
 
     // A reset comes without the main lock, so it may have passed at any moment since the step began.
-    const AssociationContext context = GetAssocContext();
-    const bool wasReset = context.State == ConnectionStep::Idle;
-    if (wasReset)
+    const StepOutcome outcome = GetAssocContext().PreAssoc;
+    if (outcome.result == ERROR_CANCELLED)
         StopKeyExchangeSession();
-    const StepOutcome outcome = wasReset ? kStepCancelled : context.PreAssoc;
     reason = outcome.reason;
     return outcome.result;
 }

@@ -79,7 +79,7 @@ DWORD CBasicAdapter::SendDot1xSecurityPacket(ByteSpan frame)
 // The copy stays until the service has completed the send, which it also does after a result of 0 or a wait given up.
 DWORD CBasicAdapter::SendKeptCopy(ByteSpan frame)
 {
-    std::erase_if(m_SendsInFlight, [](const FrameSend& send) { return send.hSendComplete.IsSet(); });
+    DropCompleted(m_SendsInFlight);
     if (m_SendsInFlight.size() == kMaxSendsInFlight)
         return ERROR_BUSY;
     FrameSend& send = m_SendsInFlight.emplace_back(FrameSend{ToSecretBytes(frame)});

@@ -11,6 +11,9 @@
 namespace tavrix {
 namespace {
 
+// Limited, as the service may keep a call waiting until the removal has returned.
+constexpr DWORD kHandleUseWaitMs = 2000;
+
 bool OpenAdapterNT(ADAPTER_RECORD& record)
 {
     const DriverChannel driver(record.serviceHandle);
@@ -39,12 +42,12 @@ void Bind(ADAPTER_RECORD& record)
     }
 }
 
-void StartVirtualStationRequest(const AdapterTable& table, const ADAPTER_RECORD& record)
+void StartVirtualStationRequest(const ADAPTER_RECORD& record)
 {
     if (!IsWindows7OrLater() || record.isVirtualStation || !g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation)
         return;
     DebugPrint("NelwaSvc: AddIHVAdapter - Starting requestvirtualstation thread...\r\n");
-    StartDetachedThread([&table, handle = record.serviceHandle] { RequestVirtualStation(table, handle); });
+    StartDetachedThread([record] { RequestVirtualStation(record); });
 }
 
 } // namespace
@@ -69,7 +72,7 @@ DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RE
         dispatcher.RemoveAdapter(record);
         return ERROR_INVALID_PARAMETER;
     }
-    StartVirtualStationRequest(table, record);
+    StartVirtualStationRequest(record);
     return ERROR_SUCCESS;
 }
 
@@ -82,6 +85,8 @@ bool RemoveIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, HANDLE s
     }
     dispatcher.RemoveAdapter(*record);
     table.Erase(serviceHandle);
+    record->handleGate.Close();
+    record->handleGate.WaitUntilDrained(kHandleUseWaitMs);
     DebugPrint("NelwaSvc: RemoveIHVAdapter() - Success Adapter removed\n");
     return true;
 }

@@ -113,6 +113,8 @@ try {
 
 void WINAPI Dot11ExtDeInitAdapter(HANDLE adapter)
 try {
+    if (const auto record = App().Table().FindAdapterByHandle(adapter))
+        record->handleGate.Close();
     SendIHVUnbindEvent(adapter);
     RemoveIHVAdapter(App().Table(), App().Dispatcher(), adapter);
     // Forgotten at once: the service may give the handle's value to the next adapter.

@@ -13,7 +13,10 @@ void AdapterTable::Open()
 void AdapterTable::Close()
 {
     CAutoLock lock(m_Lock);
-    m_Places.clear();
+    for (const Place& place : std::exchange(m_Places, {})) {
+        if (place.record)
+            place.record->handleGate.Close();
+    }
 }
 
 bool AdapterTable::IsOpen() const

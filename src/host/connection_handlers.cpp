@@ -10,6 +10,7 @@ constexpr size_t kEtherTypeOffset = 6;
 struct PreAssociation {
     HANDLE adapter;
     HANDLE connection;
+    CallGate::Pass pass; // Has a removal wait for the completion, which needs the handle.
 };
 
 const wchar_t* XmlOf(const DOT11EXT_IHV_CONNECTIVITY_PROFILE* profile)
@@ -34,10 +35,10 @@ try {
     return OnUnknownException(name);
 }
 
-DWORD ContinuePerformPreAssociate(HANDLE adapter, DWORD* reason)
+DWORD ContinuePerformPreAssociate(const PreAssociation& step, DWORD* reason)
 try {
-    if (const auto record = App().Table().FindAdapterByHandle(adapter))
-        return App().Dispatcher().ContinuePerformPreAssociate(*record, reason);
+    if (const auto record = App().Table().FindAdapterByHandle(step.adapter))
+        return App().Dispatcher().ContinuePerformPreAssociate(*record, step.connection, reason);
     TRACE_FAILURE("ContinuePerformPreAssociate: failure Null pAdapter");
     return ERROR_INVALID_PARAMETER;
 } catch (...) {
@@ -47,7 +48,8 @@ try {
 void PreAssociationHandler(const PreAssociation& step)
 {
     DWORD reason = L2_REASON_CODE_SUCCESS;
-    const DWORD result = ContinuePerformPreAssociate(step.adapter, &reason);
+    const DWORD result = ContinuePerformPreAssociate(step, &reason);
+    reason = ReasonFor(result, reason);
     TRACE_INFO("PreAssociationHandler - Error Code: %d Reason Code: %d\n", static_cast<int>(result),
                static_cast<int>(reason));
 
@@ -86,7 +88,9 @@ try {
                                     connection, params, XmlOf(connectivity), XmlOf(security), bssList, reason))
         return RefusePreAssociation(error);
 
-    if (!StartDetachedThread([step = PreAssociation{adapter, connection}] { PreAssociationHandler(step); })) {
+    const auto record = App().Table().FindAdapterByHandle(adapter);
+    const PreAssociation step{adapter, connection, record ? record->handleGate.Enter() : nullptr};
+    if (!StartDetachedThread([step] { PreAssociationHandler(step); })) {
         TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() Failed to create Thread\n");
         return ERROR_OUTOFMEMORY;
     }

@@ -62,7 +62,7 @@ public:
     DWORD PerformPreAssociate(const ADAPTER_RECORD& record, HANDLE connection,
                               const DOT11EXT_IHV_PROFILE_PARAMS* params, const wchar_t* connectivityXml,
                               const wchar_t* securityXml, const DOT11_BSS_LIST* bssList, DWORD* reason);
-    DWORD ContinuePerformPreAssociate(const ADAPTER_RECORD& record, DWORD* reason);
+    DWORD ContinuePerformPreAssociate(const ADAPTER_RECORD& record, HANDLE connection, DWORD* reason);
     DWORD PerformPostAssociate(const ADAPTER_RECORD& record, HANDLE securitySession, const DOT11_PORT_STATE* portState,
                                ULONG size, const DOT11_ASSOCIATION_COMPLETION_PARAMETERS* parameters);
     DWORD StopPostAssociate(const ADAPTER_RECORD& record, DOT11_MAC_ADDRESS* peer, DOT11_ASSOC_STATUS status);
@@ -97,6 +97,7 @@ public:
     void RememberCoexSystemMode(uint32_t mode) override { m_CoexSystemMode = mode; }
     CQOSInfoQueue& TrafficStreams() override { return m_TrafficStreams; }
     VowSections& VoiceSections() override { return m_VoiceSections; }
+    OrphanedSends& UnfinishedSends() override { return m_UnfinishedSends; }
 
 private:
     struct Handler;
@@ -119,6 +120,7 @@ private:
     CQ17CriticalSection m_MainLock;
     CQOSInfoQueue m_TrafficStreams;
     VowSections m_VoiceSections;
+    OrphanedSends m_UnfinishedSends;
     CAdapterList m_Adapters;
     std::atomic<bool> m_AdapterRemoved = false;
 

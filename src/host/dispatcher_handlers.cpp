@@ -35,8 +35,9 @@ bool IsVirtualStationOf(const ADAPTER_RECORD& candidate, const GUID& physicalAda
     const auto query = g_Dot11VirtualStationAPIs.Dot11ExtQueryVirtualStationProperties;
     BOOL isVirtual = FALSE;
     GUID primary{};
-    return query && query(candidate.serviceHandle, &isVirtual, &primary, nullptr) == ERROR_SUCCESS && isVirtual &&
-           primary == physicalAdapter;
+    const auto pass = candidate.handleGate.Enter();
+    return pass && query && query(candidate.serviceHandle, &isVirtual, &primary, nullptr) == ERROR_SUCCESS &&
+           isVirtual && primary == physicalAdapter;
 }
 
 } // namespace
@@ -79,12 +80,12 @@ DWORD CTavrixAdapters::PerformPreAssociate(const ADAPTER_RECORD& record, HANDLE 
     });
 }
 
-DWORD CTavrixAdapters::ContinuePerformPreAssociate(const ADAPTER_RECORD& record, DWORD* reason)
+DWORD CTavrixAdapters::ContinuePerformPreAssociate(const ADAPTER_RECORD& record, HANDLE connection, DWORD* reason)
 {
     if (!reason)
         return Fail(__func__, kInvalidParameters);
     return Dispatch({__func__, kLocked, kAborted}, record,
-                    [&](CBasicAdapter& adapter) { return adapter.ContinuePerformPreAssociate(*reason); });
+                    [&](CBasicAdapter& adapter) { return adapter.FinishPreAssociation(connection, *reason); });
 }
 
 DWORD CTavrixAdapters::PerformPostAssociate(const ADAPTER_RECORD& record, HANDLE securitySession,

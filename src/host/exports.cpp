@@ -99,6 +99,7 @@ void WINAPI Dot11ExtDeInitService()
     WaitForModuleThreads(kThreadsEndTimeoutMs);
     Retire(g_Dot11ExtAPIs);
     Retire(g_Dot11VirtualStationAPIs);
+    App().Dispatcher().UnfinishedSends().Clear();
 }
 
 DWORD WINAPI Dot11ExtIhvProcessSessionChange(ULONG event, WTSSESSION_NOTIFICATION* notification)

@@ -43,17 +43,13 @@ DWORD RequestDelay()
 
 } // namespace
 
-DWORD RequestVirtualStation(const AdapterTable& table, HANDLE serviceHandle)
+DWORD RequestVirtualStation(const ADAPTER_RECORD& record)
 {
-    const auto isStillWantedAfter = [&](DWORD milliseconds) {
-        return Pause(milliseconds) && table.FindAdapterByHandle(serviceHandle);
-    };
-
     if (IsPanSwitchedOff()) {
         DebugPrint("RequestVirtualStation - Pelno not installed or feature disabled by IT\r\n");
         return ERROR_NOT_SUPPORTED;
     }
-    if (!isStillWantedAfter(RequestDelay()))
+    if (!Pause(RequestDelay()) || record.handleGate.IsClosed())
         return ERROR_CANCELLED;
 
     DebugPrint("NelwaSvc: Calling Dot11ExtRequestVirtualStation...\r\n");
@@ -63,10 +59,13 @@ DWORD RequestVirtualStation(const AdapterTable& table, HANDLE serviceHandle)
     }
 
     const CHostedNetworkApi hostedNetwork;
-    if (hostedNetwork.EnableIfDisabled() && !isStillWantedAfter(kEnableSettleMs))
+    if (hostedNetwork.EnableIfDisabled() && !Pause(kEnableSettleMs))
         return ERROR_CANCELLED;
-    g_VirtualStationRequester = serviceHandle;
-    g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation(serviceHandle, nullptr);
+    const auto pass = record.handleGate.Enter();
+    if (!pass)
+        return ERROR_CANCELLED;
+    g_VirtualStationRequester = record;
+    g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation(record.serviceHandle, nullptr);
     return ERROR_SUCCESS;
 }
 

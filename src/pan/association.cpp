@@ -76,6 +76,8 @@ DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
     m_FrameCache.Clear();
     const DWORD result = CBasicabgAdapter::ContinuePerformPreAssociate(reason);
+    if (result == ERROR_CANCELLED)
+        return result;
     if (const P2pRole mode = m_LocalP2pMode; mode == P2pRole::GroupOwner)
         PrepareAccessPoint();
     else
@@ -139,8 +141,7 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
             ServeAsGroupOwner();
         const bool awaitsKeys = mode == P2pRole::Client && JoinAsClient(*peer, parameters);
         BeginPostAssociation(securitySession, *peer);
-        if (const DWORD error = awaitsKeys ? AwaitKeyExchange(SupplicantUse::Never)
-                                           : CompletePostAssociation(ERROR_SUCCESS, L2_REASON_CODE_SUCCESS)) {
+        if (const DWORD error = awaitsKeys ? AwaitKeyExchange(SupplicantUse::Never) : CompleteInHandler({})) {
             TRACE_FAILURE("CPelnoAdapter::PerformPostAssociate - BasicAdapter PerformPostAssociate returned ERROR");
             return error;
         }

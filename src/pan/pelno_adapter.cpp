@@ -76,9 +76,13 @@ void NetworkEventSinkThread(std::function<void()> onCategoryChanged, const CNelw
     WaitForMultipleObjects(std::size(events), events, FALSE, INFINITE);
 }
 
-void RequestVirtualStationAgain(HANDLE physicalAdapter)
+void RequestVirtualStationAgain(const ADAPTER_RECORD& physicalAdapter)
 {
-    if (const DWORD error = g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation(physicalAdapter, nullptr))
+    const auto pass = physicalAdapter.handleGate.Enter();
+    if (!pass)
+        return;
+    if (const DWORD error =
+            g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation(physicalAdapter.serviceHandle, nullptr))
         TRACE_FAILURE("CPelnoAdapter:: - Dot11ExtRequestVirtualStation failed with error %lu\r\n", error);
     else
         TRACE_INFO("CPelnoAdapter:: Dot11ExtRequestVirtualStation returned success.");
@@ -172,10 +176,10 @@ void CPelnoAdapter::OnUnbinding(const AdapterEvent& event)
     }
     CBasicAdapter::ProcessEvent(event);
 
-    const HANDLE physicalAdapter = g_VirtualStationRequester;
+    const auto physicalAdapter = g_VirtualStationRequester.Get();
     if (wasDisabled && physicalAdapter && g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation &&
         Pause(kVirtualStationSettleMs))
-        RequestVirtualStationAgain(physicalAdapter);
+        RequestVirtualStationAgain(*physicalAdapter);
 }
 
 void CPelnoAdapter::StartNetworkListWorker()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/call_gate.h"
 #include "platform/status.h"
 
 namespace tavrix {
@@ -35,6 +36,9 @@ struct ADAPTER_RECORD {
     bool inUse = false;
     Status bindError = Status::Success;
     HANDLE serviceHandle = INVALID_HANDLE_VALUE; // Also our own handle for the adapter.
+    // Closed when removal or shut-down begins. Whoever uses the handle from outside the adapter's object and outside a
+    // handler for this adapter holds a pass for that call.
+    CallGate handleGate;
     uint32_t medium = 0;
     MacAddress mac{};
     std::string deviceName;

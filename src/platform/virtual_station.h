@@ -1,12 +1,13 @@
 #pragma once
 
-#include "base/win32.h"
+#include <optional>
 
-#include <atomic>
+#include "base/lock.h"
+#include "platform/adapter_record.h"
 
 namespace tavrix {
 
-// The service's handle of the physical adapter for which a virtual station was last requested; null until then.
-inline std::atomic<HANDLE> g_VirtualStationRequester;
+// The physical adapter for which a virtual station was last requested. It may have left since.
+inline Guarded<std::optional<ADAPTER_RECORD>> g_VirtualStationRequester;
 
 } // namespace tavrix

@@ -170,24 +170,55 @@ TEST_F(PreAssociation, RefusedSwitchOrPluginThatCannotStartFailsTheStep)
 TEST_F(PreAssociation, ResetInTheMiddleCancelsTheStepAndLeavesNoPluginRunning)
 {
     service.OnCall(Api::SetAuthAlgorithm, [this](const Call&) { service.AdapterReset(adapter); });
-    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, 0));
+    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, kReasonUnknown));
     EXPECT_THAT(session.Slots(), IsEmpty());
 
     service.OnCall(Api::SetAuthAlgorithm, {});
     session.On(Plugin::kStart, [this](const PluginCall&) { return static_cast<long>(service.AdapterReset(adapter)); });
-    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, 0));
+    EXPECT_EQ(PreAssociate(enterprise), Ending(1223, kReasonUnknown));
     EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+}
+
+TEST_F(PreAssociation, StepWhoseWorkerComesAfterAResetIsCancelledAndSetsNothingUp)
+{
+    // A request holds the main lock meanwhile, so the workers wait.
+    const Network network = WepNetwork(service, adapter);
+    std::vector<Outcome> steps;
+    adapter.driver.On(kOidEthernetAddress, [&](const OidRequest&) {
+        steps.push_back(service.PerformPreAssociate(adapter, network));
+        service.AdapterReset(adapter);
+        service.StopPostAssociate(adapter);
+        if (steps.size() == 2)
+            steps.push_back(service.PerformPreAssociate(adapter, network));
+        return OidReply{};
+    });
+    constexpr uint32_t kGetCurrentAddress = 556;
+    machine.Request(adapter, kGetCurrentAddress);
+    ASSERT_TRUE(service.WaitForCompletion(steps.at(0)));
+    machine.Request(adapter, kGetCurrentAddress);
+    ASSERT_TRUE(service.WaitForCompletion(steps.at(1)) && service.WaitForCompletion(steps.at(2)));
+
+    EXPECT_THAT(Endings(steps[0]), ElementsAre(Ending(1223, kReasonUnknown)));
+    EXPECT_THAT(Endings(steps[1]), ElementsAre(Ending(1223, kReasonUnknown)));
+    EXPECT_THAT(Endings(steps[2]), ElementsAre(Ending()));
+    EXPECT_EQ(service.Calls(Api::SetAuthAlgorithm).size(), 1u);
 }
 
 TEST_F(PreAssociation, RemovalInTheMiddleWaitsForTheWorker)
 {
     const Network network = WepNetwork(service, adapter);
     std::future<void> removal;
+    std::atomic<bool> checked = false;
     service.OnCall(Api::SetAuthAlgorithm, [&](const Call&) {
         removal = std::async(std::launch::async, [this] { machine.RemoveAdapter(adapter); });
         EXPECT_TRUE(WaitUntil([this] { return !adapter.present; }));
     });
+    service.OnCall(Api::PreAssociateCompletion, [&](const Call&) {
+        EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        checked = true;
+    });
     EXPECT_EQ(PreAssociate(network), Ending());
+    ASSERT_TRUE(WaitUntil([&] { return checked.load(); }));
     removal.get();
     EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
     EXPECT_EQ(service.PerformPostAssociate(adapter).result, 87u);

@@ -177,7 +177,7 @@ TEST_F(Frames, FramesStayValidUntilCompletedHoweverManyPileUp)
     EXPECT_EQ(Send(KeyFrame()), 0);
 }
 
-TEST_F(Frames, RemovalEndsTheWaitOfASend)
+TEST_F(Frames, RemovalEndsTheWaitOfASendAndLeavesItsFrameAndEventToTheService)
 {
     service.Fail(Api::SendPacket, ERROR_IO_PENDING);
     service.HoldSendCompletions(true);
@@ -185,6 +185,12 @@ TEST_F(Frames, RemovalEndsTheWaitOfASend)
     ASSERT_TRUE(service.WaitForCall(Api::SendPacket));
     machine.RemoveAdapter(adapter);
     EXPECT_EQ(sender.get(), ERROR_OPERATION_ABORTED);
+
+    const HANDLE token = service.Calls(Api::SendPacket).at(0).session;
+    EXPECT_EQ(Bytes(lent.All().at(0)), KeyFrame());
+    EXPECT_EQ(WaitForSingleObject(token, 0), DWORD{WAIT_TIMEOUT});
+    service.HoldSendCompletions(false);
+    EXPECT_EQ(WaitForSingleObject(token, kPatienceMs), WAIT_OBJECT_0);
 }
 
 } // namespace

@@ -216,7 +216,9 @@ TEST_F(PreAssociation, StepWhoseAdapterLeftIsCompletedWithInvalidParameter)
     ResumeThread(m_Held.get());
 
     ASSERT_EQ(step.result, 0u);
-    EXPECT_EQ(service.WaitForCompletion(step).value().result, kInvalidParameter);
+    const Call completion = service.WaitForCompletion(step).value();
+    EXPECT_EQ(completion.result, kInvalidParameter);
+    EXPECT_EQ(completion.reason, DWORD{L2_REASON_CODE_UNKNOWN});
 }
 
 TEST_F(PreAssociation, StepWithoutAWorkerIsRefusedAndNeverCompleted)

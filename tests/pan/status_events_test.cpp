@@ -149,6 +149,14 @@ TEST_F(PanBinding, StationThatLeftWithTheHostedNetworkIsRequestedAgain)
     const auto requests = service.Calls(Api::RequestVirtualStation);
     ASSERT_THAT(requests, SizeIs(2));
     EXPECT_EQ(requests[1].adapter, physical.Handle());
+
+    // The handle of a physical adapter that has left is dead.
+    ASSERT_EQ(service.InitAdapter(*station), 0u);
+    machine.wlan.Change(
+        [](Wlan::State& state) { state.hostedProperties[wlan_hosted_network_opcode_enable] = Bytes(4); });
+    machine.RemoveAdapter(physical);
+    machine.RemoveAdapter(*station);
+    EXPECT_THAT(service.Calls(Api::RequestVirtualStation), SizeIs(2));
 }
 
 } // namespace

@@ -75,8 +75,7 @@ DWORD CBasicabgAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
     try {
         m_ConnectionPending = true;
-        if (GetAssocContext().State != ConnectionStep::Idle)
-            ConfigureDriverFor(*CopyCurrentProfile());
+        ConfigureDriverFor(*CopyCurrentProfile());
         return CBasicAdapter::ContinuePerformPreAssociate(reason);
     } catch (...) {
         reason = L2_REASON_CODE_UNKNOWN;

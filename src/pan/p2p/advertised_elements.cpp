@@ -88,7 +88,9 @@ AdvertisedElements CPelnoAdapter::PrepareOidBuffer(ByteSpan beacon, ByteSpan pro
 
 Status CPelnoAdapter::ReplaceWpsElements(ByteSpan beacon, ByteSpan probeResponse)
 {
-    const Status status = OidP2pModifyP2pIes(BuildModifyIes(PrepareOidBuffer(beacon, probeResponse)));
+    const AdvertisedElements elements = PrepareOidBuffer(beacon, probeResponse);
+    // A slow plug-in may have outlasted the adapter's removal.
+    const Status status = IsRetired() ? Status::GeneralFailure : OidP2pModifyP2pIes(BuildModifyIes(elements));
     if (status != Status::Success) {
         TRACE_SEVERE("CPelnoAdapter::UpdatePanWPSIEs - Initial OidP2pModifyP2pIes call failed with %lu.\r\n",
                      ULong(status));

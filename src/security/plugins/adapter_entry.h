@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "security/plugins/call_gate.h"
+#include "base/call_gate.h"
 #include "security/plugins/event_queue.h"
 #include "security/plugins/plugin_adapter.h"
 #include "security/plugins/plugin_library.h"

@@ -1,8 +1,8 @@
-#include "security/plugins/call_gate.h"
+#include "base/call_gate.h"
 
 namespace tavrix {
 
-CallGate::Pass CallGate::Enter()
+CallGate::Pass CallGate::Enter() const
 {
     CAutoLock lock(m_State->lock);
     if (m_State->closed)
@@ -18,7 +18,7 @@ void CallGate::Leave(State& state)
         state.drained.Set();
 }
 
-bool CallGate::Close()
+bool CallGate::Close() const
 {
     CAutoLock lock(m_State->lock);
     if (m_State->calls == 0)
