@@ -168,8 +168,10 @@ bool CNelwaThread::WaitUntilStarted(DWORD timeoutMs) const
 
 void CNelwaThread::RequestStop() const
 {
-    if (m_Control)
-        m_Control->m_Stop.Set();
+    if (!m_Control)
+        return;
+    m_Control->m_StopRequested = true;
+    m_Control->m_Stop.Set();
 }
 
 bool CNelwaThread::Stop(DWORD timeoutMs)

@@ -2,6 +2,7 @@
 
 #include "base/win32.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,7 @@ public:
         void SignalStarted() const { m_Started.Set(); }
         HANDLE GetStartedEvent() const { return m_Started.Get(); }
         HANDLE GetStopEvent() const { return m_Stop.Get(); }
-        bool StopRequested() const { return m_Stop.IsSet(); }
+        bool StopRequested() const { return m_StopRequested; }
         // As the free Pause, and also cut short by a request to stop.
         bool Pause(DWORD milliseconds) const;
 
@@ -49,6 +50,8 @@ public:
         friend class CNelwaThread;
         Event m_Started{ResetMode::Manual};
         Event m_Stop{ResetMode::Manual};
+        // Spares a message loop one system call for each message.
+        std::atomic<bool> m_StopRequested = false;
     };
 
     using Procedure = std::function<void(const Control&)>;
