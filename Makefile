@@ -1,7 +1,7 @@
 # Every command first installs what this machine lacks. JOBS limits the cores used.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build format check-format setup
+.PHONY: run test build bench fuzz format check-format setup
 .NOTPARALLEL:
 
 # Runs the release DLL in the simulated machine.
@@ -16,6 +16,17 @@ test: build build/checked/build.ninja
 # Builds build/release/bin/TavrixIhv.dll and the simulated machine.
 build: build/release/build.ninja
 	@cmake --build --preset release -j $(JOBS)
+
+# Measures the release DLL, each figure beside its floor.
+bench: build
+	@scripts/run-in-wine build/release/bin/bench.exe
+
+# Fuzzes the parsers natively: briefly and from a fixed seed, or for FUZZ_SECONDS each from a fresh one.
+fuzz:
+	@scripts/setup --packages
+	@cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ --log-level=WARNING
+	@cmake --build build/fuzz -j $(JOBS)
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 format:
 	@scripts/setup --packages

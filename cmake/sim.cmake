@@ -50,3 +50,6 @@ foreach(name IN LISTS programs)
     add_dependencies(${name} ${libraries})
     list(APPEND machine_targets ${name})
 endforeach()
+
+# The profile guard cannot be reached from outside the DLL, so the benchmark links its code.
+target_link_libraries(bench PRIVATE adapters)

@@ -1,5 +1,6 @@
 // The service's process outlives the DLL by far, so a load must leave nothing behind in it.
 
+#include "sim/leak_watch.h"
 #include "sim/plugins.h"
 #include "tests/security/profile/stored_sections.h"
 #include "tests/support/machine_fixture.h"
@@ -11,97 +12,6 @@ namespace {
 using testing::IsEmpty;
 
 constexpr uint32_t kReadPolicies = 824;
-
-// Counts the process's handles, but for this program's own events: each of its mutexes creates one when it is first
-// contended, in whichever round that happens. They are told apart by their access mask.
-class HandleCounter {
-public:
-    size_t Count() const
-    {
-        // Wine's GetProcessHandleCount always answers 0.
-        constexpr int kHandleInformation = 16;
-        constexpr size_t kFirstEntry = 8;
-        constexpr size_t kEntrySize = 24;
-        constexpr size_t kAccessOffset = 16;
-        const auto query = reinterpret_cast<LONG (*)(int, void*, ULONG, ULONG*)>(
-            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-        Bytes table(1 << 20);
-        EXPECT_EQ(query(kHandleInformation, table.data(), static_cast<ULONG>(table.size()), nullptr), 0);
-
-        size_t count = 0;
-        for (size_t index = 0; index < table.U32(0); ++index) {
-            const size_t entry = kFirstEntry + index * kEntrySize;
-            count += table.U32(entry) == GetCurrentProcessId() && table.U32(entry + kAccessOffset) != kOwnAccess;
-        }
-        return count;
-    }
-
-private:
-    static constexpr DWORD kOwnAccess = EVENT_ALL_ACCESS & ~WRITE_OWNER;
-
-    static HANDLE CreateOwnEvent(SECURITY_ATTRIBUTES* security, BOOL manual, BOOL set, const char* name)
-    {
-        const DWORD flags = (manual ? CREATE_EVENT_MANUAL_RESET : 0) | (set ? CREATE_EVENT_INITIAL_SET : 0);
-        return CreateEventExA(security, name, flags, kOwnAccess);
-    }
-
-    const ImportHook m_Hook{GetModuleHandleA(nullptr), "CreateEventA", reinterpret_cast<void*>(&CreateOwnEvent)};
-};
-
-// The blocks that the DLL holds of the C runtime's heap, which it shares with the rest of the process.
-class HeapWatch {
-public:
-    void Watch(Module& module)
-    {
-        module.Hook("malloc", [this](size_t size) { return IsRefused() ? nullptr : Note(std::malloc(size), size); });
-        module.Hook("calloc",
-                    [this](size_t count, size_t size) { return Note(std::calloc(count, size), count * size); });
-        module.Hook("realloc", [this](void* block, size_t size) {
-            Forget(block);
-            return Note(std::realloc(block, size), size);
-        });
-        module.Hook("free", [this](void* block) {
-            Forget(block);
-            std::free(block);
-        });
-    }
-
-    void RefuseThisThreadOnce() { m_RefusedThread = GetCurrentThreadId(); }
-
-    std::vector<size_t> SizesHeld()
-    {
-        const std::lock_guard lock(m_Lock);
-        std::vector<size_t> sizes;
-        for (const auto& [block, size] : m_Blocks)
-            sizes.push_back(size);
-        return sizes;
-    }
-
-private:
-    bool IsRefused()
-    {
-        DWORD thread = GetCurrentThreadId();
-        return m_RefusedThread.compare_exchange_strong(thread, 0);
-    }
-
-    void* Note(void* block, size_t size)
-    {
-        const std::lock_guard lock(m_Lock);
-        if (block)
-            m_Blocks[block] = size;
-        return block;
-    }
-
-    void Forget(void* block)
-    {
-        const std::lock_guard lock(m_Lock);
-        m_Blocks.erase(block);
-    }
-
-    std::atomic<DWORD> m_RefusedThread = 0;
-    std::mutex m_Lock;
-    std::map<void*, size_t> m_Blocks;
-};
 
 // The thread-local and the fiber-local slot that the next caller would get.
 std::pair<DWORD, DWORD> FirstFreeSlots()
