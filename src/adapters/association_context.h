@@ -31,9 +31,17 @@ StepOutcome GetMSStatusFrom1XEvent(int status, int state);
 
 // Where an adapter's connection stands with the service.
 struct AssociationContext {
+    StepOutcome PreAssocOutcome() const { return {PreAssocError, PreAssocReason}; }
+    void SetPreAssocOutcome(StepOutcome outcome)
+    {
+        PreAssocError = outcome.result;
+        PreAssocReason = outcome.reason;
+    }
+
     ConnectionStep State = ConnectionStep::Idle;
     HANDLE hConnection = nullptr;
-    StepOutcome PreAssoc;
+    DWORD PreAssocError = ERROR_SUCCESS;
+    DWORD PreAssocReason = L2_REASON_CODE_SUCCESS;
     HANDLE hSecuritySession = nullptr;
     MacAddress PeerMac{};
     bool PostAssocCompleted = false;

@@ -141,7 +141,7 @@ public:
         CWifiIHVProfileCrypt& operator=(const CWifiIHVProfileCrypt&) = delete;
         ~CWifiIHVProfileCrypt() { m_Profile.Close(); }
 
-        ProfileRecord& operator*() const { return m_Profile.Clear(); }
+        ProfileRecord& operator*() const { return m_Profile.GetCurrentIHVProfile(); }
         ProfileRecord* operator->() const { return &**this; }
 
     private:
@@ -263,6 +263,8 @@ protected:
     // The current profile
     // The record is a client's: the encrypted profile and its length.
     bool DecryptIHVProfile(ByteSpan record, ProfileRecord& profile) const;
+    // Hands its two sections to the service, for the last pre-association's connection (discovery_profiles.cpp).
+    DWORD PublishCurrentProfile();
     // For calls that leave the module: no plug-in may be called while a guard lives.
     Wiped<ProfileRecord> CopyCurrentProfile() { return Wiped<ProfileRecord>(*CWifiIHVProfileCrypt(*this)); }
 
@@ -279,8 +281,7 @@ protected:
     // Under the main lock
     CAPABILITY_RECORD m_Capabilities{};
     bool m_RadioState = true;
-    bool m_HasConnectionBlob = false; // Which sections the last pre-association brought.
-    bool m_HasSecurityBlob = false;
+    BlobFlags m_BlobFlags;
     bool m_StatusFlagA = false;
     bool m_StatusFlagB = true;
     bool m_ConnectionPending = false;    // From pre-association to the link's coming up or failing.

@@ -19,7 +19,7 @@ void ProtectedProfile::Close()
     if (--m_Nesting == 0) {
         if (std::exchange(m_Dirty, false))
             m_HoldsLastChange = SynDecryptedProfileToEncryptedProfile();
-        WipeRecord(Clear());
+        WipeRecord(*m_CurrentIHVProfile);
     }
     m_Lock.Leave();
 }
@@ -32,7 +32,7 @@ bool ProtectedProfile::Decrypt(ByteSpan encrypted, ProfileRecord& profile) const
 bool ProtectedProfile::SynDecryptedProfileFromEncryptedProfile()
 {
     try {
-        return !m_Encrypted.empty() && Decrypt(m_Encrypted, Clear());
+        return !m_Encrypted.empty() && Decrypt(m_Encrypted, *m_CurrentIHVProfile);
     } catch (...) {
         TRACE_FAILURE(
             "CBasicAdapter::CWifiIHVProfileCrypt::SynDecryptedProfileFromEncryptedProfile() - Exception - default");
@@ -44,7 +44,7 @@ bool ProtectedProfile::SynDecryptedProfileFromEncryptedProfile()
 bool ProtectedProfile::SynDecryptedProfileToEncryptedProfile()
 {
     try {
-        auto encrypted = CSSLEncrypter().EncryptWithMachineKey(AsBytes(Clear()), {m_PassPhrase});
+        auto encrypted = CSSLEncrypter().EncryptWithMachineKey(AsBytes(*m_CurrentIHVProfile), {m_PassPhrase});
         if (encrypted)
             m_Encrypted = std::move(*encrypted);
         return encrypted.has_value();

@@ -20,7 +20,7 @@ public:
     // A profile that was never written, or cannot be decrypted, opens as zeros.
     void Open(ProfileAccess access);
     void Close();
-    ProfileRecord& Clear() { return *m_CurrentIHVProfile; }
+    ProfileRecord& GetCurrentIHVProfile() { return *m_CurrentIHVProfile; }
     // False when the last change could not be encrypted, so that the profile is still the one before it.
     bool HoldsLastChange() const { return m_HoldsLastChange; }
 

@@ -72,26 +72,30 @@ DWORD WriteSection(ByteSpan blob, SecretText (*buildSection)(std::string_view), 
     if (const DWORD error = buffer.Allocate((section.size() + 1) * sizeof(wchar_t)))
         return error;
     const int length = static_cast<int>(section.size());
-    MultiByteToWideChar(CP_ACP, 0, section.data(), length, reinterpret_cast<wchar_t*>(buffer.Span().data()), length);
+    MultiByteToWideChar(CP_ACP, 0, section.data(), length, buffer.Get<wchar_t>(), length);
     return ERROR_SUCCESS;
+}
+
+DWORD WriteSections(ProfileRecord& profile, FrameworkBuffer& connectivity, FrameworkBuffer& security)
+{
+    Wiped<IHV_CONN_BLOB> connectionBlob;
+    Wiped<IHV_SEC_BLOB> securityBlob;
+    CProfileMgrUtil::MapProfile2ConnectionBlob(profile, *connectionBlob);
+    CProfileMgrUtil::MapProfile2SecurityBlob(profile, *securityBlob);
+    if (const DWORD error = WriteSection(AsBytes(*connectionBlob), CProfileMgrUtil::BuildConnSection, connectivity))
+        return error;
+    return WriteSection(AsBytes(*securityBlob), CProfileMgrUtil::BuildSecSection, security);
 }
 
 DWORD GetXMLIHVDiscoveryProfiles(ProfileRecord& profile, DOT11EXT_IHV_DISCOVERY_PROFILE_LIST& list)
 {
     TraceDebugString("NelwaSvc: Discovery profile dwOptions - 0x%x\n", profile.ProfileOptions);
-    Wiped<IHV_CONN_BLOB> connectionBlob;
-    Wiped<IHV_SEC_BLOB> securityBlob;
-    CProfileMgrUtil::MapProfile2ConnectionBlob(profile, *connectionBlob);
-    CProfileMgrUtil::MapProfile2SecurityBlob(profile, *securityBlob);
-
     FrameworkBuffer entry;
     FrameworkBuffer connectivity;
     FrameworkBuffer security;
     DWORD error = entry.Allocate(sizeof(DOT11EXT_IHV_DISCOVERY_PROFILE));
     if (error == ERROR_SUCCESS)
-        error = WriteSection(AsBytes(*connectionBlob), CProfileMgrUtil::BuildConnSection, connectivity);
-    if (error == ERROR_SUCCESS)
-        error = WriteSection(AsBytes(*securityBlob), CProfileMgrUtil::BuildSecSection, security);
+        error = WriteSections(profile, connectivity, security);
     if (error != ERROR_SUCCESS) {
         TRACE_FAILURE("NelwaSvc: GetXMLIHVDiscoveryProfiles Exception\n");
         return error;
@@ -116,6 +120,23 @@ DWORD CBasicAdapter::CreateDiscoveryProfiles(bool insecure, const DOT11EXT_IHV_P
     profiles = {};
     DiscoveredProfile profile = GetDiscoveryProfiles(insecure, GetNetworkDetails(*networks));
     return profile ? GetXMLIHVDiscoveryProfiles(**profile, profiles) : ERROR_SUCCESS;
+}
+
+DWORD CBasicAdapter::PublishCurrentProfile()
+{
+    FrameworkBuffer connectivity;
+    FrameworkBuffer security;
+    auto profile = CopyCurrentProfile();
+    DWORD error = WriteSections(*profile, connectivity, security);
+    if (error == ERROR_SUCCESS) {
+        DOT11EXT_IHV_CONNECTIVITY_PROFILE connectivityProfile{connectivity.Get<wchar_t>()};
+        DOT11EXT_IHV_SECURITY_PROFILE securityProfile{security.Get<wchar_t>(), !security.Span().empty()};
+        error = CallService(g_Dot11ExtAPIs.Dot11ExtSetCurrentProfile, GetAssocContext().hConnection,
+                            &connectivityProfile, &securityProfile);
+    }
+    if (error != ERROR_SUCCESS)
+        TRACE_FAILURE("NelwaSvc: Failed to set current profile. Error Code - %d\n", static_cast<int>(error));
+    return error;
 }
 
 } // namespace tavrix

@@ -18,8 +18,9 @@ constexpr uint16_t kOrdinalF606 = 0xF606;
 } // namespace
 
 struct CDovrinAdapter::Switch11n {
-    const char* name;
-    const char* invalidText;
+    const char* disableTrace;
+    const char* enableTrace;
+    const char* invalidTrace;
     Oid oid;
     bool (CDovrinReg::*store)(uint32_t) const;
     Status notStored;
@@ -55,14 +56,17 @@ Reply CDovrinAdapter::Query11nOrdinalF606(const Request&)
 
 Reply CDovrinAdapter::Set11nMode(const Request& request)
 {
-    return ApplySwitch(
-        {"Set11nMode", "Invalide Parameter", Oid::Mode11n, &CDovrinReg::SetIEEE11nMode, Status::Mode11nNotStored},
-        request.As<uint32_t>());
+    return ApplySwitch({"CDovrinAdapter::Set11nMode DISABLE.", "CDovrinAdapter::Set11nMode ENABLE.",
+                        "CDovrinAdapter::Set11nMode : Invalide Parameter", Oid::Mode11n, &CDovrinReg::SetIEEE11nMode,
+                        Status::Mode11nNotStored},
+                       request.As<uint32_t>());
 }
 
 Reply CDovrinAdapter::Set11nFatChannelIntolerance(const Request& request)
 {
-    return ApplySwitch({"Set11nFatChannelIntolerance", "Invalid Parameter", Oid::FatChannelIntolerance,
+    return ApplySwitch({"CDovrinAdapter::Set11nFatChannelIntolerance DISABLE.",
+                        "CDovrinAdapter::Set11nFatChannelIntolerance ENABLE.",
+                        "CDovrinAdapter::Set11nFatChannelIntolerance : Invalid Parameter", Oid::FatChannelIntolerance,
                         &CDovrinReg::SetFatChannelIntolerant, Status::FatChannelIntoleranceNotStored},
                        request.As<uint32_t>());
 }
@@ -70,10 +74,10 @@ Reply CDovrinAdapter::Set11nFatChannelIntolerance(const Request& request)
 Reply CDovrinAdapter::ApplySwitch(const Switch11n& setting, uint32_t value)
 {
     if (value > 1) {
-        TRACE_INFO("CDovrinAdapter::%s : %s", setting.name, setting.invalidText);
+        TRACE_INFO("%s", setting.invalidTrace);
         return Reply::Failure(Status::InvalidParameter);
     }
-    TRACE_INFO("CDovrinAdapter::%s %s.", setting.name, value ? "ENABLE" : "DISABLE");
+    TRACE_INFO("%s", value ? setting.enableTrace : setting.disableTrace);
     if (const OidResult result = m_Driver.Set(setting.oid, value); !result)
         return DriverFailure(result);
     return Flagged(setting.notStored).Unless((CDovrinReg(m_Record).*setting.store)(value));
@@ -94,7 +98,7 @@ Reply CDovrinAdapter::ApplyChannelWidth(const CHANNEL_WIDTH_RECORD& choice, Oid 
         return Reply::Failure(Status::InvalidParameter);
     }
     const bool isAutomatic = choice.Width == kAutomaticWidth;
-    TRACE_INFO("CDovrinAdapter::Set11nChannelWidth %s.", isAutomatic ? "Auto" : "20Mhz");
+    TRACE_INFO(isAutomatic ? "CDovrinAdapter::Set11nChannelWidth Auto." : "CDovrinAdapter::Set11nChannelWidth 20Mhz.");
     if (const OidResult result = m_Driver.Set<uint32_t>(oid, isAutomatic); !result)
         return DriverFailure(result);
     return Flagged(Status::ChannelWidthNotStored).Unless(settings.SetChannelWidth(choice.Band, choice.Width));

@@ -314,7 +314,7 @@ void CBasicAdapter::ResetConnection()
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
         m_AssocContext.State = ConnectionStep::Idle;
-        m_AssocContext.PreAssoc = kPreAssociationCancelled;
+        m_AssocContext.SetPreAssocOutcome(kPreAssociationCancelled);
         m_AssocContext.PostAssocCompleted |= supplicantWasRunning;
     }
     m_UIRequests.CancelAll();

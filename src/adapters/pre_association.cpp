@@ -39,7 +39,7 @@ void CBasicAdapter::SetCurrentConnectionBlob(const IHV_CONN_BLOB& blob, ProfileR
         return CProfileMgrUtil::MapConnectionBlob2Profile(blob, *profile);
     }
     TRACE_INFO("NelwaSvc: Setting CurrentConnectionBlob for m_CurrentIHVProfile");
-    m_HasConnectionBlob = true;
+    m_BlobFlags.connection = true;
     CProfileMgrUtil::MapConnectionBlob2Profile(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
 }
 
@@ -50,7 +50,7 @@ void CBasicAdapter::SetCurrentSecurityBlob(const IHV_SEC_BLOB& blob, ProfileReco
         return ApplySecurityBlob(blob, *profile);
     }
     TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for m_CurrentIHVProfile");
-    m_HasSecurityBlob = true;
+    m_BlobFlags.security = true;
     ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
 }
 
@@ -85,8 +85,7 @@ bool CBasicAdapter::RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& par
 
     const CWifiIHVProfileCrypt profile(*this, ProfileAccess::Write);
     WipeRecord(*profile);
-    m_HasConnectionBlob = false;
-    m_HasSecurityBlob = false;
+    m_BlobFlags = {};
 
     if (connectivity.state == SectionState::Read) {
         SetCurrentConnectionBlob(*connectivity.blob);
@@ -116,7 +115,7 @@ void CBasicAdapter::BeginPreAssociation(HANDLE connection)
     CAutoLock lock(m_csPostAssoc);
     m_AssocContext.State = ConnectionStep::PreAssociation;
     m_AssocContext.hConnection = connection;
-    m_AssocContext.PreAssoc = {};
+    m_AssocContext.SetPreAssocOutcome({});
     m_DeferredKeyResult.reset();
     m_PostAssocPending = false;
 }
@@ -134,14 +133,14 @@ DWORD CBasicAdapter::PrepareForSecurityFrames() const
 void CBasicAdapter::FailPreAssociation()
 {
     CAutoLock lock(m_csPostAssoc);
-    if (m_AssocContext.PreAssoc.result == ERROR_SUCCESS)
-        m_AssocContext.PreAssoc = {ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN};
+    if (m_AssocContext.PreAssocError == ERROR_SUCCESS)
+        m_AssocContext.SetPreAssocOutcome({ERROR_GEN_FAILURE, L2_REASON_CODE_UNKNOWN});
 }
 
 DWORD CBasicAdapter::FinishPreAssociation(HANDLE connection, DWORD& reason)
 {
     const AssociationContext context = GetAssocContext();
-    if (context.hConnection == connection && context.PreAssoc.result != ERROR_CANCELLED)
+    if (context.hConnection == connection && context.PreAssocError != ERROR_CANCELLED)
         return ContinuePerformPreAssociate(reason);
     reason = kPreAssociationCancelled.reason;
     return kPreAssociationCancelled.result;
@@ -149,11 +148,11 @@ DWORD CBasicAdapter::FinishPreAssociation(HANDLE connection, DWORD& reason)
 
 DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
-    if (GetAssocContext().PreAssoc.result == ERROR_SUCCESS)
+    if (GetAssocContext().PreAssocError == ERROR_SUCCESS)
         StartKeyExchangeSession();
 
     // A reset comes without the main lock, so it may have passed at any moment since the step began.
-    const StepOutcome outcome = GetAssocContext().PreAssoc;
+    const StepOutcome outcome = GetAssocContext().PreAssocOutcome();
     if (outcome.result == ERROR_CANCELLED)
         StopKeyExchangeSession();
     reason = outcome.reason;
@@ -172,6 +171,7 @@ void CBasicAdapter::StartKeyExchangeSession()
         CAutoLock lock(m_csPostAssoc);
         m_DeferredKeyResult.reset();
     }
+    TRACE_INFO("Starting KMMDL Session");
     const HRESULT result = PluginHost().ActivatePlugin(*this, KmmdlPluginId::eKmmdlSession, AsBytes(*profile));
     m_KmmdlSessionActive = true;
     if (result != S_OK)

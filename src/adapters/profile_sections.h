@@ -14,6 +14,12 @@ struct ProfileSections {
     std::optional<std::wstring_view> security;
 };
 
+// Which sections the last pre-association brought.
+struct BlobFlags {
+    bool connection = false;
+    bool security = false;
+};
+
 enum class SectionState { Absent, NoElement, Undecodable, Read };
 
 template <typename Blob>

@@ -37,8 +37,8 @@ void TraceInitError(Status error)
 } // namespace
 
 Application::Application()
-    : m_Wlan([this](const GUID& guid, EventCode code) { m_Dispatcher.HandleTheEvent(guid, {code}); }),
-      m_Dispatcher(m_Wlan),
+    : m_AcmHandler([this](const GUID& guid, EventCode code) { m_Dispatcher.HandleTheEvent(guid, {code}); }),
+      m_Dispatcher(m_AcmHandler),
       m_Window(m_Messages,
                {
                    [this](size_t slot) { m_Clients.OnClientRequest(slot); },

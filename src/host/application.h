@@ -20,7 +20,7 @@ public:
 
     Application();
 
-    CAcmHandler& Wlan() { return m_Wlan; }
+    CAcmHandler& Wlan() { return m_AcmHandler; }
     CTavrixAdapters& Dispatcher() { return m_Dispatcher; }
     CWtsApi& ConsoleUser() { return m_ConsoleUser; }
     AdapterTable& Table() { return m_Table; }
@@ -39,7 +39,7 @@ private:
     void AnnounceStackUp();
     void OnPowerBroadcast(WPARAM broadcast);
 
-    CAcmHandler m_Wlan;
+    CAcmHandler m_AcmHandler;
     CTavrixAdapters m_Dispatcher;
     CWtsApi m_ConsoleUser;
     CMsgQueue m_Messages;

@@ -13,9 +13,9 @@ namespace tavrix {
 namespace {
 
 constexpr char kSectionName[] = "Global\\TolmarenNelwaInterface_Vista";
-constexpr char kMutexName[] = "Q17SharedMemoryMutex_Vista";
-constexpr char kRequestEventName[] = "Q17TxDataPresentEvent_Vista";
-constexpr char kReplyEventName[] = "Q17RxDataPresentEvent_Vista";
+constexpr char kMutexName[] = "Global\\Q17SharedMemoryMutex_Vista";
+constexpr char kRequestEventName[] = "Global\\Q17TxDataPresentEvent_Vista";
+constexpr char kReplyEventName[] = "Global\\Q17RxDataPresentEvent_Vista";
 
 constexpr DWORD kOldestMajorVersion = 5;
 constexpr size_t kBlockHeaderSize = offsetof(NELWA_CLIENT_REQUEST, Data);
@@ -27,7 +27,7 @@ constexpr ULONG kCrossProcessOption = 1;
 
 std::string SlotObjectName(const char* stem, size_t slot)
 {
-    return Format("Global\\%s%01X", stem, static_cast<unsigned>(slot));
+    return Format("%s%01X", stem, static_cast<unsigned>(slot));
 }
 
 // Only whole cipher blocks are encrypted, and at least one.

@@ -23,16 +23,17 @@ const wchar_t* XmlOf(const DOT11EXT_IHV_SECURITY_PROFILE* profile)
     return profile ? profile->pszXmlFragmentIhvSecurity : nullptr;
 }
 
-// Calls a dispatcher operation with the adapter's record and the arguments. The name is what the traces begin with.
+// Calls a dispatcher operation with the adapter's record and the arguments.
 template <typename Operation, typename... Arguments>
-DWORD Forward(const char* name, HANDLE adapter, Operation operation, Arguments... arguments)
+DWORD Forward(const char* handler, const char* notFoundTrace, HANDLE adapter, Operation operation,
+              Arguments... arguments)
 try {
     if (const auto record = App().Table().FindAdapterByHandle(adapter))
         return (App().Dispatcher().*operation)(*record, arguments...);
-    TRACE_FAILURE("%s() - Failed, Adapter not found", name);
+    TRACE_FAILURE("%s", notFoundTrace);
     return ERROR_INVALID_PARAMETER;
 } catch (...) {
-    return OnUnknownException(name);
+    return OnUnknownException(handler);
 }
 
 DWORD ContinuePerformPreAssociate(const PreAssociation& step, DWORD* reason)
@@ -84,8 +85,9 @@ try {
         TRACE_INFO("Dot11ExtIhvPerformPreAssociate - Null Adapter, Params");
         return RefusePreAssociation(ERROR_INVALID_PARAMETER);
     }
-    if (const DWORD error = Forward("Dot11ExtIhvPerformPreAssociate", adapter, &CTavrixAdapters::PerformPreAssociate,
-                                    connection, params, XmlOf(connectivity), XmlOf(security), bssList, reason))
+    if (const DWORD error = Forward(__func__, "Dot11ExtIhvPerformPreAssociate() - Failed, Adapter not found", adapter,
+                                    &CTavrixAdapters::PerformPreAssociate, connection, params, XmlOf(connectivity),
+                                    XmlOf(security), bssList, reason))
         return RefusePreAssociation(error);
 
     const auto record = App().Table().FindAdapterByHandle(adapter);
@@ -103,7 +105,8 @@ try {
 DWORD WINAPI Dot11ExtIHVAdapterReset(HANDLE adapter)
 {
     TRACE_INFO("NelwaSvc: Enter Dot11ExtIHVAdapterReset\n");
-    const DWORD result = Forward("NelwaSvc: Dot11ExtIHVAdapterReset", adapter, &CTavrixAdapters::AdapterReset);
+    const DWORD result = Forward(__func__, "NelwaSvc: Dot11ExtIHVAdapterReset() - Failed, Adapter not found", adapter,
+                                 &CTavrixAdapters::AdapterReset);
     TRACE_INFO("NelwaSvc: Exit Dot11ExtIHVAdapterReset\n");
     return result;
 }
@@ -115,13 +118,14 @@ DWORD WINAPI Dot11ExtIhvPerformPostAssociate(HANDLE adapter, HANDLE securitySess
         TRACE_FAILURE("Dot11ExtIhvPerformPostAssociate - Null Adapter, Params");
         return ERROR_INVALID_PARAMETER;
     }
-    return Forward("NelwaSvc: Dot11ExtIhvPerformPostAssociate", adapter, &CTavrixAdapters::PerformPostAssociate,
-                   securitySession, portState, size, parameters);
+    return Forward(__func__, "NelwaSvc: Dot11ExtIhvPerformPostAssociate() - Failed, Adapter not found", adapter,
+                   &CTavrixAdapters::PerformPostAssociate, securitySession, portState, size, parameters);
 }
 
 DWORD WINAPI Dot11ExtIhvStopPostAssociate(HANDLE adapter, DOT11_MAC_ADDRESS* peer, DOT11_ASSOC_STATUS status)
 {
-    return LOWORD(Forward("Dot11ExtIhvStopPostAssociate", adapter, &CTavrixAdapters::StopPostAssociate, peer, status));
+    return LOWORD(Forward(__func__, "Dot11ExtIhvStopPostAssociate() - Failed, Adapter not found", adapter,
+                          &CTavrixAdapters::StopPostAssociate, peer, status));
 }
 
 DWORD WINAPI Dot11ExtIhvValidateProfile(HANDLE adapter, DOT11EXT_IHV_PROFILE_PARAMS* params,
@@ -131,8 +135,8 @@ DWORD WINAPI Dot11ExtIhvValidateProfile(HANDLE adapter, DOT11EXT_IHV_PROFILE_PAR
     if (!reason)
         return ERROR_INVALID_PARAMETER;
     *reason = L2_REASON_CODE_SUCCESS;
-    return Forward("Dot11ExtIhvValidateProfile", adapter, &CTavrixAdapters::ValidateProfile, params,
-                   XmlOf(connectivity), XmlOf(security), reason);
+    return Forward(__func__, "Dot11ExtIhvValidateProfile() - Failed, Adapter not found", adapter,
+                   &CTavrixAdapters::ValidateProfile, params, XmlOf(connectivity), XmlOf(security), reason);
 }
 
 DWORD WINAPI Dot11ExtIhvPerformCapabilityMatch(HANDLE adapter, DOT11EXT_IHV_PROFILE_PARAMS* params,
@@ -143,8 +147,9 @@ DWORD WINAPI Dot11ExtIhvPerformCapabilityMatch(HANDLE adapter, DOT11EXT_IHV_PROF
     if (!reason)
         return ERROR_INVALID_PARAMETER;
     *reason = L2_REASON_CODE_SUCCESS;
-    return Forward("NelwaSvc: Dot11ExtIhvPerformCapabilityMatch", adapter, &CTavrixAdapters::PerformCapabilityMatch,
-                   params, XmlOf(connectivity), XmlOf(security), bssList, reason);
+    return Forward(__func__, "NelwaSvc: Dot11ExtIhvPerformCapabilityMatch() - Failed, Adapter not found", adapter,
+                   &CTavrixAdapters::PerformCapabilityMatch, params, XmlOf(connectivity), XmlOf(security), bssList,
+                   reason);
 }
 
 DWORD WINAPI Dot11ExtIhvCreateDiscoveryProfiles(HANDLE adapter, BOOL insecure, DOT11EXT_IHV_PROFILE_PARAMS* params,
@@ -153,8 +158,8 @@ DWORD WINAPI Dot11ExtIhvCreateDiscoveryProfiles(HANDLE adapter, BOOL insecure, D
 {
     if (!profiles || !reason)
         return ERROR_INVALID_PARAMETER;
-    return Forward("Dot11ExtIhvCreateDiscoveryProfiles", adapter, &CTavrixAdapters::CreateDiscoveryProfiles,
-                   insecure != FALSE, params, bssList, profiles, reason);
+    return Forward(__func__, "Dot11ExtIhvCreateDiscoveryProfiles() - Failed, Adapter not found", adapter,
+                   &CTavrixAdapters::CreateDiscoveryProfiles, insecure != FALSE, params, bssList, profiles, reason);
 }
 
 DWORD WINAPI Dot11ExtIhvReceivePacket(HANDLE adapter, DWORD size, void* frame)
@@ -203,7 +208,8 @@ DWORD WINAPI Dot11ExtIHVQueryUIRequest(HANDLE adapter, DOT11EXT_IHV_CONNECTION_P
 {
     if (!request)
         return ERROR_INVALID_PARAMETER;
-    return Forward("Dot11ExtIHVQueryUIRequest", adapter, &CTavrixAdapters::QueryUIRequest, phase, request);
+    return Forward(__func__, "Dot11ExtIHVQueryUIRequest() - Failed, Adapter not found", adapter,
+                   &CTavrixAdapters::QueryUIRequest, phase, request);
 }
 
 DWORD WINAPI Dot11ExtOnexIndicateResult(HANDLE adapter, DOT11_MSONEX_RESULT result, DOT11_MSONEX_RESULT_PARAMS* params)
@@ -224,8 +230,8 @@ DWORD WINAPI Dot11ExtIhvControl(HANDLE adapter, DWORD inputSize, BYTE* input, DW
     }
     const MutableByteSpan reply = WritableSpanOf(output, outputSize);
     WriteAt(reply, 0, uint8_t{0});
-    return Forward("Dot11ExtIhvControl", adapter, &CTavrixAdapters::IhvControl, SpanOf(input, inputSize), reply,
-                   bytesReturned);
+    return Forward(__func__, "Dot11ExtIhvControl() - Failed, Adapter not found", adapter, &CTavrixAdapters::IhvControl,
+                   SpanOf(input, inputSize), reply, bytesReturned);
 }
 
 } // namespace tavrix

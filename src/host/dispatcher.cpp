@@ -45,7 +45,7 @@ AdapterPtr CreateAdapterOfType(AdapterType type, AdapterHost& host, const ADAPTE
 }
 
 CTavrixAdapters::CTavrixAdapters(const CAcmHandler& wlan, AdapterFactory factory)
-    : m_Wlan(wlan), m_Factory(std::move(factory))
+    : m_AcmHandler(wlan), m_Factory(std::move(factory))
 {
 }
 
@@ -113,7 +113,7 @@ try {
 
 std::string CTavrixAdapters::ConnectionProfileName()
 {
-    return ToNarrow(m_Wlan.ConnectionProfileName());
+    return ToNarrow(m_AcmHandler.ConnectionProfileName());
 }
 
 } // namespace tavrix

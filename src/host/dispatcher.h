@@ -114,7 +114,7 @@ private:
     Reply ServeRequest(CBasicAdapter& adapter, const Request& request);
     Reply SetCoexSystemMode(uint32_t mode);
 
-    const CAcmHandler& m_Wlan;
+    const CAcmHandler& m_AcmHandler;
     const AdapterFactory m_Factory;
     const StatusEvents m_StatusEvents;
     CQ17CriticalSection m_MainLock;

@@ -36,10 +36,10 @@ Variant Truth(bool truth)
 }
 
 // A command that takes too long is left to finish: ending it could leave the interface half changed.
-ConfigurationResult RunNetsh(const char* verb, uint32_t interfaceIndex, const std::string& arguments)
+ConfigurationResult RunNetsh(const char* command, uint32_t interfaceIndex, const std::string& arguments)
 {
-    const UniqueHandle process = StartSystemTool(
-        "netsh.exe", Format("interface ip %s address name=%u %s", verb, interfaceIndex, arguments.c_str()));
+    const UniqueHandle process =
+        StartSystemTool("netsh.exe", Format("interface ip %s name=%u %s", command, interfaceIndex, arguments.c_str()));
     if (!process)
         return {E_FAIL, GetLastError()};
 
@@ -195,12 +195,12 @@ ConfigurationResult CAdapterConfiguration::ExecAdapterMethod(const wchar_t* meth
 
 ConfigurationResult CAdapterConfiguration::NetshSetAddress(uint32_t interfaceIndex, const std::string& arguments)
 {
-    return RunNetsh("set", interfaceIndex, arguments);
+    return RunNetsh("set address", interfaceIndex, arguments);
 }
 
 ConfigurationResult CAdapterConfiguration::NetshDeleteAddress(uint32_t interfaceIndex, const std::string& arguments)
 {
-    return RunNetsh("delete", interfaceIndex, arguments);
+    return RunNetsh("delete address", interfaceIndex, arguments);
 }
 
 ConfigurationResult CAdapterConfiguration::NetshSetDhcp(std::string_view settingId) const

@@ -141,16 +141,16 @@ struct CMediaNotification::Subscription {
         if (!com.IsUsable())
             return false;
         if (const HRESULT result = locator.Create(CLSID_WbemLocator, IID_IWbemLocator); FAILED(result)) {
-            TRACE_FAILURE("CoCreateInstance() failed - returned 0x%lx", result);
+            TRACE_FAILURE("CoCreateInstance() failed - returned 0x%x", static_cast<unsigned>(result));
             return false;
         }
         if (const HRESULT result = ConnectWmiNamespace(*locator.Get(), L"ROOT\\WMI", services); FAILED(result)) {
-            TRACE_FAILURE("Could not connect to server - error 0x%lx", result);
+            TRACE_FAILURE("Could not connect to server - error 0x%x", static_cast<unsigned>(result));
             return false;
         }
         TRACE_INFO("Connected to ROOT\\WMI.");
         if (const HRESULT result = SetWmiProxyBlanket(*services.Get()); FAILED(result)) {
-            TRACE_FAILURE("CoSetProxyBlanket FAILED - error %lx", result);
+            TRACE_FAILURE("CoSetProxyBlanket FAILED - error %x", static_cast<unsigned>(result));
             return false;
         }
         try {

@@ -101,12 +101,8 @@ void EndReader(Reading& reading, HANDLE thread)
     }
 }
 
-} // namespace
-
-void CSpawn::Execute(const std::string& command, CSpawnConsumer& consumer) const
+void ExecuteInternal(const std::string& command, const std::shared_ptr<Reading>& reading, DWORD timeoutMs)
 {
-    const auto reading = std::make_shared<Reading>();
-    reading->consumer = &consumer;
     if (!CreateChildProcess(command, RedirectStdout(*reading)))
         throw SpawnError("Create process failed");
 
@@ -114,8 +110,17 @@ void CSpawn::Execute(const std::string& command, CSpawnConsumer& consumer) const
     if (!reader.Start([reading](const CNelwaThread::Control&) { ReadRedirectThread(*reading); }, 0))
         throw SpawnError("Cannot start read-redirect thread!\n");
     const HANDLE ends[] = {reader.Handle(), ShutdownEvent()};
-    if (WaitForMultipleObjects(std::size(ends), ends, FALSE, m_TimeoutMs) != WAIT_OBJECT_0)
+    if (WaitForMultipleObjects(std::size(ends), ends, FALSE, timeoutMs) != WAIT_OBJECT_0)
         EndReader(*reading, reader.Handle());
+}
+
+} // namespace
+
+void CSpawn::Execute(const std::string& command, CSpawnConsumer& consumer) const
+{
+    const auto reading = std::make_shared<Reading>();
+    reading->consumer = &consumer;
+    ExecuteInternal(command, reading, m_TimeoutMs);
 }
 
 } // namespace tavrix

@@ -1,6 +1,5 @@
 #include "ip/wmi_media_events.h"
 
-#include "base/system_text.h"
 #include "base/trace.h"
 
 namespace tavrix {
@@ -8,23 +7,29 @@ namespace {
 
 struct EventClass {
     const char* name;
+    const wchar_t* query;
     MediaEvent event;
     const wchar_t* nameProperty;
-    const char* traceLabel; // Null for no trace.
-    TraceLevel traceLevel;
-    const char* failureEnding; // Of the trace of a failed subscription; null for no trace.
+    const char* failureFormat; // Of a failed subscription's trace, with the result; null for none.
+    const char* eventFormat;   // Of an event's trace, with the instance name; null for none.
+    TraceLevel eventLevel = TraceLevel::Information;
 };
 
 // In the order of subscription.
 constexpr EventClass kEventClasses[] = {
-    {"MSNdis_StatusMediaConnect", MediaEvent::Connect, L"InstanceName", "MediaConnect", TraceLevel::Information, "\n"},
-    {"MSNdis_StatusMediaDisconnect", MediaEvent::Disconnect, L"InstanceName", "MediaDisconnect", TraceLevel::Failure,
-     ""},
-    {"MSNdis_NotifyAdapterRemoval", MediaEvent::AdapterRemoval, L"DeviceName", nullptr, TraceLevel::Information, ""},
-    {"MSNdis_NotifyAdapterArrival", MediaEvent::AdapterArrival, L"DeviceName", "AdapterArrival",
-     TraceLevel::Information, ""},
-    {"MSNdis_StatusMediaSpecificIndication", MediaEvent::RadioSwitch, L"InstanceName", "Radio Control Switch",
-     TraceLevel::Information, nullptr},
+    {"MSNdis_StatusMediaConnect", L"SELECT * FROM MSNdis_StatusMediaConnect", MediaEvent::Connect, L"InstanceName",
+     "ExecNotificationQueryAsync for MSNdis_StatusMediaConnect failed with hresult of 0x%x\n",
+     "WMI: MediaConnect [%s]"},
+    {"MSNdis_StatusMediaDisconnect", L"SELECT * FROM MSNdis_StatusMediaDisconnect", MediaEvent::Disconnect,
+     L"InstanceName", "ExecNotificationQueryAsync for MSNdis_StatusMediaDisconnect failed with hresult of 0x%x",
+     "WMI: MediaDisconnect [%s]", TraceLevel::Failure},
+    {"MSNdis_NotifyAdapterRemoval", L"SELECT * FROM MSNdis_NotifyAdapterRemoval", MediaEvent::AdapterRemoval,
+     L"DeviceName", "ExecNotificationQueryAsync for MSNdis_NotifyAdapterRemoval failed with hresult of 0x%x", nullptr},
+    {"MSNdis_NotifyAdapterArrival", L"SELECT * FROM MSNdis_NotifyAdapterArrival", MediaEvent::AdapterArrival,
+     L"DeviceName", "ExecNotificationQueryAsync for MSNdis_NotifyAdapterArrival failed with hresult of 0x%x",
+     "WMI: AdapterArrival [%s]"},
+    {"MSNdis_StatusMediaSpecificIndication", L"SELECT * FROM MSNdis_StatusMediaSpecificIndication",
+     MediaEvent::RadioSwitch, L"InstanceName", nullptr, "WMI: Radio Control Switch [%s]"},
 };
 
 } // namespace
@@ -33,15 +38,14 @@ bool CWmiMediaEvents::Subscribe(IWbemServices& services)
 {
     bool subscribed = true;
     for (const EventClass& eventClass : kEventClasses) {
-        const Bstr query(L"SELECT * FROM " + ToWide(eventClass.name));
+        const Bstr query(eventClass.query);
         const HRESULT result =
             services.ExecNotificationQueryAsync(Bstr(kWmiQueryLanguage).Get(), query.Get(), 0, nullptr, this);
         if (SUCCEEDED(result))
             continue;
         subscribed = false;
-        if (eventClass.failureEnding)
-            TRACE_FAILURE("ExecNotificationQueryAsync for %s failed with hresult of 0x%lx%s", eventClass.name, result,
-                          eventClass.failureEnding);
+        if (eventClass.failureFormat)
+            TRACE_FAILURE(eventClass.failureFormat, static_cast<unsigned>(result));
     }
     return subscribed;
 }
@@ -67,8 +71,8 @@ void CWmiMediaEvents::Classify(const std::string& className, IWbemClassObject& o
         TRACE_FAILURE("Unepected event - __CLASS: '%s'", className.c_str());
         return;
     }
-    if (eventClass->traceLabel)
-        TRACE_AT(eventClass->traceLevel, "WMI: %s [%s]", eventClass->traceLabel,
+    if (eventClass->eventFormat)
+        TRACE_AT(eventClass->eventLevel, eventClass->eventFormat,
                  ReadWmiText(object, L"InstanceName").value_or("").c_str());
     if (const auto name = ReadWmiText(object, eventClass->nameProperty); name && m_Callback)
         m_Callback(*name, eventClass->event);

@@ -32,6 +32,12 @@ public:
     MutableByteSpan Span() const { return m_Bytes; }
 
     template <typename T>
+    T* Get() const
+    {
+        return reinterpret_cast<T*>(m_Bytes.data());
+    }
+
+    template <typename T>
     T* Release()
     {
         return reinterpret_cast<T*>(std::exchange(m_Bytes, {}).data());

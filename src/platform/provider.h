@@ -47,6 +47,7 @@ enum class ProviderEvent : uint32_t {
     RadarDetected = 594,
     TghChannelSwitch = 595,
     TgkReport = 768,
+    WscNetworkFound = 848,
     CoexSystemMode = 1282,
     WpsPeerNamesAdapter = 1369,
     WpsPeerNamesAdapterB = 1370,

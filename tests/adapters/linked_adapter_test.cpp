@@ -29,6 +29,8 @@ struct OpenedAdapter : CBasicabgAdapter {
     using CBasicabgAdapter::m_LinkUp;
     using CBasicabgAdapter::m_StatusFlagA;
     using CBasicabgAdapter::m_StatusFlagB;
+    using CBasicabgAdapter::NotifyWscNetworkFound;
+    using CBasicabgAdapter::PublishCurrentProfile;
     using CBasicabgAdapter::QueryHWRadioSwitch;
     using CBasicabgAdapter::RenewIpAddressIfNeeded;
     using CBasicabgAdapter::SetATIMWindowDefault;
@@ -113,6 +115,34 @@ TEST_F(LinkedAdapter, ProfileThatCannotBeEncryptedKeepsTheOldOneAndFailsPreAssoc
     EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 14u);
     EXPECT_EQ(Guard(adapter)->DefaultWep, 3);
     EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 0u);
+}
+
+TEST_F(LinkedAdapter, PublishedProfileReachesTheServiceInSectionsThatReadBack)
+{
+    int connection = 0;
+    DWORD reason = 0;
+    ASSERT_EQ(adapter.PerformPreAssociate(&connection, {}, {}, reason), 0u);
+    *Guard(adapter, ProfileAccess::Write) = WepProfile();
+    ASSERT_EQ(adapter.PublishCurrentProfile(), 0u);
+
+    const sim::Call call = service.Calls(Api::SetCurrentProfile).at(0);
+    EXPECT_EQ(call.adapter, installed.Handle());
+    EXPECT_EQ(call.session, &connection);
+    ASSERT_EQ(adapter.PerformPreAssociate(&connection, {}, {call.profile.connectivity, call.profile.security}, reason),
+              0u);
+    EXPECT_EQ(TextOf(Guard(adapter)->MandatoryAp), "02A9000000FE");
+    EXPECT_EQ(Guard(adapter)->WepAlgorithm, ProfileCipher::Wep40);
+
+    service.Fail(Api::SetCurrentProfile, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(adapter.PublishCurrentProfile(), 5u);
+}
+
+TEST_F(LinkedAdapter, SimpleConfigNetworkIsAnnouncedToOtherPrograms)
+{
+    const sim::EventWaiter waiter("Global\\TAVRIX_WSC_NETWORK_FOUND");
+    adapter.NotifyWscNetworkFound();
+    EXPECT_TRUE(waiter.Woke());
+    EXPECT_EQ(machine.provider.Events(848).at(0).mac, installed.mac);
 }
 
 TEST_F(LinkedAdapter, PostAssociationOvertakenByAResetOrAResultStartsNoSupplicant)

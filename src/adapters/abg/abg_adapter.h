@@ -98,6 +98,7 @@ protected:
 
     // Simple config
     bool OpenWscSession(CKmmdlWscPluginIf& wsc);
+    void NotifyWscNetworkFound() const;
 
     // Under the main lock
     AssociationState m_AssociationState = AssociationState::Idle;

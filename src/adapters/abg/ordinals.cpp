@@ -1,12 +1,21 @@
 #include "adapters/abg/ordinals.h"
 
-#include "base/byte_stream.h"
-
 namespace tavrix {
 namespace {
 
 constexpr size_t kListPayloadSize = 1500;
 constexpr size_t kLinkQualityWords = 7;
+
+// Only the counted entries are sent; the driver writes a word for each behind the last of them.
+struct ORDINAL_LIST {
+    uint16_t Count;
+    struct Entry {
+        uint16_t Id;
+        uint16_t ValueSize;
+    };
+    std::array<Entry, 187> Entries;
+};
+static_assert(offsetof(ORDINAL_LIST, Entries) == 2 && sizeof(ORDINAL_LIST) == kListPayloadSize / 2);
 
 constexpr size_t kFirstLinkCounterWord = 2;
 constexpr uint16_t kLinkCounters[] = {0xF703, 0xF500, 0xF501, 0xF03D, 0xF03E, 0xF502, 0xF508, 0xF503, 0xF507,
@@ -117,19 +126,19 @@ void CBasicabgOrdinals::AddColumns(uint16_t firstId, size_t firstWord, std::span
 
 OidResult CBasicabgOrdinals::Query(const DriverChannel& driver)
 {
-    ByteWriter list;
-    list.WriteU16Le(static_cast<uint16_t>(m_Entries.size()));
+    ORDINAL_LIST list{};
     for (const Entry& entry : m_Entries)
-        list.WriteU16Le(entry.id).WriteU16Le(sizeof(uint32_t));
+        list.Entries.at(list.Count++) = {entry.id, sizeof(uint32_t)};
+    const ByteSpan sent = AsBytes(list).first(sizeof(list.Count) + list.Count * sizeof(ORDINAL_LIST::Entry));
 
     OidResult result = driver.DeviceIoCtrlQ17NDIS({.oid = Oid::Ordinals,
                                                    .type = OidType::Query,
-                                                   .payload = list.Written(),
+                                                   .payload = sent,
                                                    .payloadSize = kListPayloadSize,
                                                    .ordinalList = true});
     // The values follow the list as it was sent, whatever count comes back.
     for (size_t index = 0; result && index < m_Entries.size(); ++index)
-        m_Words[m_Entries[index].word] = result.As<uint32_t>(list.Size() + index * sizeof(uint32_t));
+        m_Words[m_Entries[index].word] = result.As<uint32_t>(sent.size() + index * sizeof(uint32_t));
     return result;
 }
 

@@ -23,20 +23,20 @@ constexpr uint32_t kKeyMappingValueSize = sizeof(DOT11_CIPHER_KEY_MAPPING_KEY_VA
 struct Translation {
     uint32_t code;
     Oid oid;
-    const char* name;
+    const char* trace;
 };
 
 constexpr Translation kTranslations[] = {
-    {0xFF000004, Oid::RadioMeasurementRequest, "OID_WIFI_CCX_SDK_RM_REQUEST"},
-    {0xFF000005, Oid::NeighborList, "OID_WIFI_CCX_SDK_NEIGHBOR_LIST"},
-    {0xFF000006, Oid::DirectedRoam, "OID_WIFI_CCX_SDK_DIRECTED_ROAM"},
-    {0xFF000008, Oid::KeepAliveRefresh, "OID_WIFI_CCX_SDK_KEEP_ALIVE_REFRESH"},
-    {0xFF00000A, Oid::StationStatistics, "OID_WIFI_CCX_SDK_STA_STATISTICS_2"},
-    {0xFF00000B, Oid::FirmwareVersion, "OID_WIFI_CCX_SDK_FW_VERSION"},
-    {0xFF000017, Oid::LastBeaconTime, "OID_WIFI_CCX_SDK_LAST_BCN_TIME"},
-    {0xFF000018, Oid::FrameLoggingMode, "OID_WIFI_CCX_SDK_FRAME_LOGGING_MODE"},
-    {0xFF000019, Oid::Tsf, "OID_WIFI_CCX_SDK_TSF"},
-    {0xFF00001A, Oid::DiagnosticMode, "OID_WIFI_CCX_SDK_DIAGNOSTIC_MODE"},
+    {0xFF000004, Oid::RadioMeasurementRequest, "Sending OID_WIFI_CCX_SDK_RM_REQUEST"},
+    {0xFF000005, Oid::NeighborList, "Sending OID_WIFI_CCX_SDK_NEIGHBOR_LIST"},
+    {0xFF000006, Oid::DirectedRoam, "Sending OID_WIFI_CCX_SDK_DIRECTED_ROAM"},
+    {0xFF000008, Oid::KeepAliveRefresh, "Sending OID_WIFI_CCX_SDK_KEEP_ALIVE_REFRESH"},
+    {0xFF00000A, Oid::StationStatistics, "Sending OID_WIFI_CCX_SDK_STA_STATISTICS_2"},
+    {0xFF00000B, Oid::FirmwareVersion, "Sending OID_WIFI_CCX_SDK_FW_VERSION"},
+    {0xFF000017, Oid::LastBeaconTime, "Sending OID_WIFI_CCX_SDK_LAST_BCN_TIME"},
+    {0xFF000018, Oid::FrameLoggingMode, "Sending OID_WIFI_CCX_SDK_FRAME_LOGGING_MODE"},
+    {0xFF000019, Oid::Tsf, "Sending OID_WIFI_CCX_SDK_TSF"},
+    {0xFF00001A, Oid::DiagnosticMode, "Sending OID_WIFI_CCX_SDK_DIAGNOSTIC_MODE"},
 };
 
 // A run of bytes inside the record that holds this reference.
@@ -183,7 +183,7 @@ DWORD CBasicabgAdapter::QueryOidAutoSize(KmmdlOidRequest request, uint32_t code,
     default:
         if (const auto row = std::ranges::find(kTranslations, code, &Translation::code);
             row != std::end(kTranslations)) {
-            TRACE_INFO("Sending %s", row->name);
+            TRACE_INFO("%s", row->trace);
             code = ToNumber(row->oid);
         }
     }

@@ -85,14 +85,14 @@ DWORD CBasicabgAdapter::ContinuePerformPreAssociate(DWORD& reason)
 
 void CBasicabgAdapter::ConfigureDriverFor(const ProfileRecord& profile)
 {
-    const bool choosesApAndBand = m_HasConnectionBlob && !(profile.ProfileOptions & kProfileOptionIgnoreApAndBand);
+    const bool choosesApAndBand = m_BlobFlags.connection && !(profile.ProfileOptions & kProfileOptionIgnoreApAndBand);
     if (choosesApAndBand && !IsPanAdapter())
         SetMandatoryBssid(std::string(TextOf(profile.MandatoryAp)));
 
     CBasicabg_802_1x security(m_Record);
-    if (m_HasSecurityBlob)
+    if (m_BlobFlags.security)
         security.SendSecurityParameters(profile);
-    if (m_HasConnectionBlob && !(profile.ProfileType & kProfileTypeVendorSecurity) &&
+    if (m_BlobFlags.connection && !(profile.ProfileType & kProfileTypeVendorSecurity) &&
         !security.SetRadioMeasurementStatus(profile.CiscoFeatures & kCiscoRadioMeasurement)) {
         TRACE_FAILURE("NelwaSvc: Failed to SetRadioMeasurementStatus().\n");
         FailPreAssociation();

@@ -53,17 +53,24 @@ OidResult SendToDriver(const DriverChannel& driver, KmmdlResult built, PROBE_REQ
 
 bool CBasicabgAdapter::OpenWscSession(Wsc& wsc)
 {
-    struct WPS_SESSION_RECORD {
+    struct PAN_WPS_SESSION_RECORD {
         uint8_t Unused[24];
         MacAddress Mac;
         uint8_t Unused2[26];
     };
-    static_assert(sizeof(WPS_SESSION_RECORD) == Wsc::kSessionRecordSize);
+    static_assert(sizeof(PAN_WPS_SESSION_RECORD) == Wsc::kSessionRecordSize);
 
     // What a client left unfetched of the last session's record must not pass for the start of this one's.
     m_WscConfigCopy.Begin({});
-    const WPS_SESSION_RECORD session{{}, m_Record.mac, {}};
+    const PAN_WPS_SESSION_RECORD session{{}, m_Record.mac, {}};
     return wsc.Start(&session, sizeof(session)) == S_OK;
+}
+
+void CBasicabgAdapter::NotifyWscNetworkFound() const
+{
+    TRACE_INFO("TAVRIX_WSC_NETWORK_FOUND Pulse WSC");
+    PulseNamedEvent("Global\\TAVRIX_WSC_NETWORK_FOUND");
+    PulseProviderEvent(ProviderEvent::WscNetworkFound);
 }
 
 Reply CBasicabgAdapter::GetWSCNetworkList(const Request&)

@@ -12,34 +12,41 @@ namespace {
 
 struct SectionEvent {
     EventCode code;
-    const char* name;
+    const char* trace; // Null for none.
+    const char* wrongSizeTrace;
     size_t recordSize; // The driver sends more than this.
     void (VowSections::*handler)(const MacAddress&, ByteSpan);
-    bool announced = true;
 };
 
 constexpr SectionEvent kSectionEvents[] = {
-    {EventCode::NmprStatistics, "WIFI_EVENT_NMPR_STATISTICS", sizeof(NMPR_STATISTICS),
+    {EventCode::NmprStatistics, "Nelwa - Got a WIFI_EVENT_NMPR_STATISTICS event!",
+     "Nelwa - WIFI_EVENT_NMPR_STATISTICS event has wrong size!", sizeof(NMPR_STATISTICS),
      &VowSections::ProcessVOWNMPRStats},
-    {EventCode::NmprClockSync, "WIFI_EVENT_NMPR_CLOCK_SYNC", sizeof(NmprClock), &VowSections::ProcessVOWNMPRClockStats},
-    {EventCode::SnifferStatistics, "WIFI_EVENT_SNIFFER_STATS_STATS", kSnifferHeaderSize,
+    {EventCode::NmprClockSync, "Nelwa - Got a WIFI_EVENT_NMPR_CLOCK_SYNC event!",
+     "Nelwa - WIFI_EVENT_NMPR_CLOCK_SYNC event has wrong size!", sizeof(NmprClock),
+     &VowSections::ProcessVOWNMPRClockStats},
+    {EventCode::SnifferStatistics, "Nelwa - Got a WIFI_EVENT_SNIFFER_STATS_STATS event!",
+     "Nelwa - WIFI_EVENT_SNIFFER_STATS_STATS event has wrong size!", kSnifferHeaderSize,
      &VowSections::ProcessVOWSnifferStats},
-    {EventCode::DlsConfirm, "WIFI_EVENT_DLS_CONFIRM", sizeof(DlsData), &VowSections::ProcessVOWDLS_Request_Confirm},
-    {EventCode::DlsTeardownConfirm, "WIFI_EVENT_DLS_TEARDOWN_CONFIRM", sizeof(DlsData),
-     &VowSections::ProcessVOWDLS_Teardown_Confirm, false},
-    {EventCode::DlsDirect, "WIFI_EVENT_DLS_DIRECT", sizeof(DlsData), &VowSections::ProcessVOWDLS_Direct},
+    {EventCode::DlsConfirm, "Nelwa - Got a WIFI_EVENT_DLS_CONFIRM event!",
+     "Nelwa - WIFI_EVENT_DLS_CONFIRM event has wrong size!", sizeof(DlsData),
+     &VowSections::ProcessVOWDLS_Request_Confirm},
+    {EventCode::DlsTeardownConfirm, nullptr, "Nelwa - WIFI_EVENT_DLS_TEARDOWN_CONFIRM event has wrong size!",
+     sizeof(DlsData), &VowSections::ProcessVOWDLS_Teardown_Confirm},
+    {EventCode::DlsDirect, "Nelwa - Got a WIFI_EVENT_DLS_DIRECT event!",
+     "Nelwa - WIFI_EVENT_DLS_DIRECT event has wrong size!", sizeof(DlsData), &VowSections::ProcessVOWDLS_Direct},
 };
 
 struct StreamEvent {
     EventCode code;
-    const char* name;
+    const char* trace;
     void (*handler)(CQOSInfoQueue&, ByteSpan);
 };
 
 constexpr StreamEvent kStreamEvents[] = {
-    {EventCode::AddTs, "ADDTS", QosProcessAddTs},
-    {EventCode::DelTs, "DELTS", QosProcessDelTs},
-    {EventCode::QosStatistics, "STATS", QosProcessStatistics},
+    {EventCode::AddTs, "Nelwa - Got a ADDTS event!", QosProcessAddTs},
+    {EventCode::DelTs, "Nelwa - Got a DELTS event!", QosProcessDelTs},
+    {EventCode::QosStatistics, "Nelwa - Got a STATS event!", QosProcessStatistics},
 };
 
 } // namespace
@@ -48,15 +55,15 @@ void CBasicabgAdapter::ProcessVoiceEvent(const AdapterEvent& event)
 {
     if (const auto row = std::ranges::find(kSectionEvents, event.code, &SectionEvent::code);
         row != std::end(kSectionEvents)) {
-        if (row->announced)
-            TRACE_INFO("Nelwa - Got a %s event!", row->name);
+        if (row->trace)
+            TRACE_INFO("%s", row->trace);
         if (event.data.size() <= row->recordSize)
-            TRACE_INFO("Nelwa - %s event has wrong size!", row->name);
+            TRACE_INFO("%s", row->wrongSizeTrace);
         (m_Host.VoiceSections().*row->handler)(m_Record.mac, event.data);
     }
     if (const auto row = std::ranges::find(kStreamEvents, event.code, &StreamEvent::code);
         row != std::end(kStreamEvents)) {
-        TRACE_INFO("Nelwa - Got a %s event!", row->name);
+        TRACE_INFO("%s", row->trace);
         row->handler(m_Host.TrafficStreams(), event.data);
     }
 }

@@ -1,7 +1,6 @@
 #include "adapters/voice/vow_sections.h"
 
 #include "adapters/voice/vow_debug.h"
-#include "base/text.h"
 
 namespace tavrix {
 namespace {
@@ -28,17 +27,21 @@ struct VowSections::Names {
     const char* copied;
 };
 
-// The words that go into a measurement's debug lines.
+// A measurement's debug lines.
 struct VowSections::Measurement {
-    const char* handler;
-    const char* name;
+    const char* entering;
+    const char* discarding;
+    const char* copying;
+    const char* exiting;
+    const char* exception;
     const char* withoutSection = nullptr;
 };
 
 struct VowSections::DlsKind {
     DlsRecordType type;
     Names names;
-    const char* handler;
+    const char* entering;
+    const char* exiting;
     const char* withoutSection = "ProcessVOWDLS_Request_Confirm: Error in getting the SharedMemory";
 };
 
@@ -74,45 +77,55 @@ void VowSections::ReleaseVowSharedMemory()
 void VowSections::Offer(const Channel& channel, const Measurement& measurement, ByteSpan record)
 try {
     CAutoLock lock(m_Lock);
-    VowDebugLog(Format("Inside the %s", measurement.handler));
+    VowDebugLog(measurement.entering);
     if (!channel.section) {
         if (measurement.withoutSection)
             VowDebugLog(measurement.withoutSection);
     } else if (!channel.copied.IsSet()) {
-        VowDebugLog(Format("Discarding the %s packet for time being", measurement.name));
+        VowDebugLog(measurement.discarding);
     } else {
         channel.copied.Reset();
         channel.ready.Reset();
-        VowDebugLog(Format("Coping the %s data in memory", measurement.name));
+        VowDebugLog(measurement.copying);
         CopyBytes(channel.section.View(), record);
         channel.ready.Set();
     }
-    VowDebugLog(Format("Exiting the %s", measurement.handler));
+    VowDebugLog(measurement.exiting);
 } catch (const std::exception&) {
-    VowDebugLog(Format("Exception while pushing the data in the Queue for %s", measurement.name));
+    VowDebugLog(measurement.exception);
 }
 
 void VowSections::ProcessVOWNMPRStats(const MacAddress& adapter, ByteSpan data)
 {
-    Offer(m_Nmpr, {"ProcessVOWNMPRStats", "NMPR", "NMPR shared memory is null please check reason for this.!!"},
-          AsBytes(NMPR_SECTION{ReadPadded<NMPR_STATISTICS>(data), adapter, 0}));
+    constexpr Measurement kLines = {"Inside the ProcessVOWNMPRStats",
+                                    "Discarding the NMPR packet for time being",
+                                    "Coping the NMPR data in memory",
+                                    "Exiting the ProcessVOWNMPRStats",
+                                    "Exception while pushing the data in the Queue for NMPR",
+                                    "NMPR shared memory is null please check reason for this.!!"};
+    Offer(m_Nmpr, kLines, AsBytes(NMPR_SECTION{ReadPadded<NMPR_STATISTICS>(data), adapter, 0}));
 }
 
 void VowSections::ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data)
 {
-    Offer(m_Clock, {"ProcessVOWNMPRClockStats", "NMPR Clock"},
-          AsBytes(NMPR_CLOCK_SECTION{ReadPadded<NmprClock>(data), adapter, 0}));
+    constexpr Measurement kLines = {"Inside the ProcessVOWNMPRClockStats",
+                                    "Discarding the NMPR Clock packet for time being",
+                                    "Coping the NMPR Clock data in memory", "Exiting the ProcessVOWNMPRClockStats",
+                                    "Exception while pushing the data in the Queue for NMPR Clock"};
+    Offer(m_Clock, kLines, AsBytes(NMPR_CLOCK_SECTION{ReadPadded<NmprClock>(data), adapter, 0}));
 }
 
 void VowSections::ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data)
 {
-    Offer(m_Sniffer, {"ProcessVOWSnifferStats", "Sniffer"},
-          AsBytes(SNIFFER_SECTION{adapter, 0, ReadSnifferStatistics(data)}));
+    constexpr Measurement kLines = {"Inside the ProcessVOWSnifferStats", "Discarding the Sniffer packet for time being",
+                                    "Coping the Sniffer data in memory", "Exiting the ProcessVOWSnifferStats",
+                                    "Exception while pushing the data in the Queue for Sniffer"};
+    Offer(m_Sniffer, kLines, AsBytes(SNIFFER_SECTION{adapter, 0, ReadSnifferStatistics(data)}));
 }
 
 void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data)
 {
-    VowDebugLog(Format("Inside the %s", kind.handler));
+    VowDebugLog(kind.entering);
     if (const Channel channel = Channel::Create(kind.names, sizeof(DLS_RECORD)); channel.section) {
         WriteAt(channel.section.View(), 0,
                 DLS_RECORD{kind.type, sizeof(DlsData), ReadPadded<DlsData>(data), adapter, {}});
@@ -125,7 +138,7 @@ void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSp
     } else {
         VowDebugLog(kind.withoutSection);
     }
-    VowDebugLog(Format("Exiting the %s", kind.handler));
+    VowDebugLog(kind.exiting);
 }
 
 void VowSections::ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteSpan data)
@@ -133,7 +146,9 @@ void VowSections::ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteS
     constexpr Names kNames = {"Global\\{2CDC78C6-6FD8-4dfb-8489-66562342B2CD}",
                               "Global\\TAVRIX_VOW_DLSCONFIRM_DATA_READY_EVENT",
                               "Global\\TAVRIX_VOW_DLSCONFIRM_DATA_COPIED_EVENT"};
-    Deliver({DlsRecordType::Confirm, kNames, "ProcessVOWDLS_Request_Confirm"}, adapter, data);
+    Deliver({DlsRecordType::Confirm, kNames, "Inside the ProcessVOWDLS_Request_Confirm",
+             "Exiting the ProcessVOWDLS_Request_Confirm"},
+            adapter, data);
 }
 
 void VowSections::ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, ByteSpan data)
@@ -141,7 +156,9 @@ void VowSections::ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, Byte
     constexpr Names kNames = {"Global\\{162E86C3-7811-4d53-A697-05EC4493234D}",
                               "Global\\TAVRIX_VOW_DLSTEARDOWN_DATA_READY_EVENT",
                               "Global\\TAVRIX_VOW_DLSTEARDOWN_DATA_COPIED_EVENT"};
-    Deliver({DlsRecordType::TeardownConfirm, kNames, "ProcessVOWDLS_Teardown_Confirm"}, adapter, data);
+    Deliver({DlsRecordType::TeardownConfirm, kNames, "Inside the ProcessVOWDLS_Teardown_Confirm",
+             "Exiting the ProcessVOWDLS_Teardown_Confirm"},
+            adapter, data);
 }
 
 void VowSections::ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data)
@@ -149,7 +166,7 @@ void VowSections::ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data)
     constexpr Names kNames = {"Global\\{E1945CB2-D795-46cb-84F8-892B8C16706E}",
                               "Global\\TAVRIX_VOW_DLSDIRECT_DATA_READY_EVENT",
                               "Global\\TAVRIX_VOW_DLSDIRECT_DATA_COPIED_EVENT"};
-    Deliver({DlsRecordType::Direct, kNames, "ProcessVOWDLS_Direct",
+    Deliver({DlsRecordType::Direct, kNames, "Inside the ProcessVOWDLS_Direct", "Exiting the ProcessVOWDLS_Direct",
              "ProcessVOWDLS_Request_Direct: Error in getting the SharedMemory"},
             adapter, data);
 }
