@@ -99,7 +99,9 @@ void CPelnoAdapter::StartP2pSupplicant(P2pRole mode)
                       DWORD{ToNumber(profile->AuthMode)}, DWORD{ToNumber(profile->WepAlgorithm)});
         return;
     }
-    ActivatePlugin(KmmdlPluginId::eKmmdlP2PDot1x, "ContinuePerformPreAssociate", "P2P supplicant");
+    ActivatePlugin(KmmdlPluginId::eKmmdlP2PDot1x,
+                   "CPelnoAdapter::ContinuePerformPreAssociate - Activating P2P supplicant",
+                   "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating P2P supplicant\r\n");
     supplicant->Start(&*profile, sizeof(*profile));
 }
 
@@ -115,7 +117,9 @@ void CPelnoAdapter::PrepareAccessPoint()
             if (const DWORD error = CHostedNetworkApi().QuerySecondaryKey(start->SecondaryKey))
                 TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - GetSecondaryKey failed (%lu)\r\n", error);
         }
-        ActivatePlugin(KmmdlPluginId::eKmmdlWpaAp, "ContinuePerformPreAssociate", "authenticator");
+        ActivatePlugin(KmmdlPluginId::eKmmdlWpaAp,
+                       "CPelnoAdapter::ContinuePerformPreAssociate - Activating authenticator",
+                       "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating authenticator\r\n");
         authenticator->Start(&*start, sizeof(*start));
     }
 
@@ -167,7 +171,8 @@ void CPelnoAdapter::ServeAsGroupOwner()
         wsc->StartRegistrar(1);
     }
     if (HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete)
-        ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "PerformPostAssociate", "WPS plugin");
+        ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "CPelnoAdapter::PerformPostAssociate - Activating WPS plugin",
+                       "CPelnoAdapter::PerformPostAssociate - NOT activating WPS plugin\r\n");
     m_DhcpManager.StartIcsMonitor();
 }
 

@@ -9,24 +9,24 @@ namespace tavrix {
 namespace {
 
 template <typename Code>
-struct Named {
+struct Traced {
     Code code;
-    const char* name;
+    const char* trace;
 };
 
-constexpr Mapping<DriverAuthMode, Named<ProfileAuthMode>> kAuthModes[] = {
-    {DriverAuthMode::Open, {ProfileAuthMode::Open, "OPEN"}},
-    {DriverAuthMode::Shared, {ProfileAuthMode::SharedKey, "SHARED"}},
-    {DriverAuthMode::WpaPsk, {ProfileAuthMode::WpaPsk, "WPA PSK"}},
-    {DriverAuthMode::Wpa2Psk, {ProfileAuthMode::Wpa2Psk, "RSN PSK"}},
+constexpr Mapping<DriverAuthMode, Traced<ProfileAuthMode>> kAuthModes[] = {
+    {DriverAuthMode::Open, {ProfileAuthMode::Open, "PelnoAdapter: GetDeviceList - AuthType is OPEN \n"}},
+    {DriverAuthMode::Shared, {ProfileAuthMode::SharedKey, "PelnoAdapter: GetDeviceList - AuthType is SHARED \n"}},
+    {DriverAuthMode::WpaPsk, {ProfileAuthMode::WpaPsk, "PelnoAdapter: GetDeviceList - AuthType is WPA PSK \n"}},
+    {DriverAuthMode::Wpa2Psk, {ProfileAuthMode::Wpa2Psk, "PelnoAdapter: GetDeviceList - AuthType is RSN PSK \n"}},
 };
 
-constexpr Mapping<uint32_t, Named<ProfileCipher>> kCiphers[] = {
-    {DOT11_CIPHER_ALGO_NONE, {ProfileCipher::None, "eNoWep"}},
-    {DOT11_CIPHER_ALGO_WEP40, {ProfileCipher::Wep40, "eWep40bit"}},
-    {DOT11_CIPHER_ALGO_WEP104, {ProfileCipher::Wep104, "eWep104bit"}},
-    {DOT11_CIPHER_ALGO_TKIP, {ProfileCipher::Tkip, "eTkip"}},
-    {DOT11_CIPHER_ALGO_CCMP, {ProfileCipher::Ccmp, "eCcmp"}},
+constexpr Mapping<uint32_t, Traced<ProfileCipher>> kCiphers[] = {
+    {DOT11_CIPHER_ALGO_NONE, {ProfileCipher::None, "PelnoAdapter: GetDeviceList - EncryptType is eNoWep \n"}},
+    {DOT11_CIPHER_ALGO_WEP40, {ProfileCipher::Wep40, "PelnoAdapter: GetDeviceList - EncryptType is eWep40bit \n"}},
+    {DOT11_CIPHER_ALGO_WEP104, {ProfileCipher::Wep104, "PelnoAdapter: GetDeviceList - EncryptType is eWep104bit \n"}},
+    {DOT11_CIPHER_ALGO_TKIP, {ProfileCipher::Tkip, "PelnoAdapter: GetDeviceList - EncryptType is eTkip \n"}},
+    {DOT11_CIPHER_ALGO_CCMP, {ProfileCipher::Ccmp, "PelnoAdapter: GetDeviceList - EncryptType is eCcmp \n"}},
 };
 
 // The fields that both kinds of list have.
@@ -39,13 +39,13 @@ void Describe(PAN_CONNECTED_DEVICE_ENTRY& entry, const PAN_DRIVER_DEVICE_ENTRY& 
     entry.Connected = 1;
 
     const auto authMode = Lookup(kAuthModes, device.AuthMode);
-    TRACE_INFO("PelnoAdapter: GetDeviceList - AuthType is %s \n", authMode ? authMode->name : "UNKNOWN");
+    TRACE_INFO("%s", authMode ? authMode->trace : "PelnoAdapter: GetDeviceList - AuthType is UNKNOWN \n");
     if (authMode)
         entry.AuthMode = authMode->code;
 
     const auto cipher = Lookup(kCiphers, device.Cipher);
     if (cipher)
-        TRACE_INFO("PelnoAdapter: GetDeviceList - EncryptType is %s \n", cipher->name);
+        TRACE_INFO("%s", cipher->trace);
     entry.Cipher = cipher ? cipher->code : ProfileCipher{};
 }
 

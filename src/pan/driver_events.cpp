@@ -45,20 +45,26 @@ void CPelnoAdapter::ProcessAdapterSpecificEvent(const AdapterEvent& event)
     struct Row {
         EventCode code;
         const char* name;
-        bool hasNamedEvent;
+        const char* namedEvent; // Null for none.
         void (CPelnoAdapter::*handler)(ByteSpan payload);
         ProviderEvent providerEvent = {};
     };
     static constexpr Row kRows[] = {
-        {EventCode{96}, "PROBE_REQ_RECEIVED", true, &CPelnoAdapter::OnProbeRequest},
-        {EventCode{97}, "CLIENT_JOINED", true, &CPelnoAdapter::OnClientJoined},
-        {EventCode{98}, "CLIENT_LEFT", true, nullptr, ProviderEvent::PanClientLeft},
-        {EventCode{99}, "TEMPORAL_DISCONNECT_START", true, nullptr, ProviderEvent::PanTemporalDisconnectStart},
-        {EventCode{100}, "TEMPORAL_DISCONNECT_DONE", true, nullptr, ProviderEvent::PanTemporalDisconnectDone},
-        {EventCode{101}, "IBSS_REJECTION_BY_PAN", true, nullptr, ProviderEvent::IbssRejectedByPan},
-        {EventCode{102}, "PAN_REJECTION_BY_IBSS", true, nullptr, ProviderEvent::PanRejectedByIbss},
-        {EventCode{103}, "STOP_AP", false, &CPelnoAdapter::OnAccessPointStopped},
-        {EventCode{117}, "CHANNEL_SWITCH", false, &CPelnoAdapter::OnChannelSwitch},
+        {EventCode{96}, "WIFI_EVENT_PAN_PROBE_REQ_RECEIVED", "Global\\TAVRIX_STATUS_PAN_PROBE_REQ_RECEIVED",
+         &CPelnoAdapter::OnProbeRequest},
+        {EventCode{97}, "WIFI_EVENT_PAN_CLIENT_JOINED", kClientJoinedEvent, &CPelnoAdapter::OnClientJoined},
+        {EventCode{98}, "WIFI_EVENT_PAN_CLIENT_LEFT", "Global\\TAVRIX_STATUS_PAN_CLIENT_LEFT", nullptr,
+         ProviderEvent::PanClientLeft},
+        {EventCode{99}, "WIFI_EVENT_PAN_TEMPORAL_DISCONNECT_START",
+         "Global\\TAVRIX_STATUS_PAN_TEMPORAL_DISCONNECT_START", nullptr, ProviderEvent::PanTemporalDisconnectStart},
+        {EventCode{100}, "WIFI_EVENT_PAN_TEMPORAL_DISCONNECT_DONE",
+         "Global\\TAVRIX_STATUS_PAN_TEMPORAL_DISCONNECT_DONE", nullptr, ProviderEvent::PanTemporalDisconnectDone},
+        {EventCode{101}, "WIFI_EVENT_PAN_IBSS_REJECTION_BY_PAN", "Global\\TAVRIX_STATUS_PAN_IBSS_REJECTION_BY_PAN",
+         nullptr, ProviderEvent::IbssRejectedByPan},
+        {EventCode{102}, "WIFI_EVENT_PAN_PAN_REJECTION_BY_IBSS", "Global\\TAVRIX_STATUS_PAN_PAN_REJECTION_BY_IBSS",
+         nullptr, ProviderEvent::PanRejectedByIbss},
+        {EventCode{103}, "WIFI_EVENT_PAN_STOP_AP", nullptr, &CPelnoAdapter::OnAccessPointStopped},
+        {EventCode{117}, "WIFI_EVENT_PAN_CHANNEL_SWITCH", nullptr, &CPelnoAdapter::OnChannelSwitch},
     };
 
     if (ProcessP2pEvent(event))
@@ -69,9 +75,9 @@ void CPelnoAdapter::ProcessAdapterSpecificEvent(const AdapterEvent& event)
         return CBasicabgAdapter::ProcessAdapterSpecificEvent(event);
     }
 
-    TRACE_INFO("Received event: WIFI_EVENT_PAN_%s\r\n", row->name);
-    if (row->hasNamedEvent)
-        PulsePanEvent(std::string("Global\\TAVRIX_STATUS_PAN_") + row->name);
+    TRACE_INFO("Received event: %s\r\n", row->name);
+    if (row->namedEvent)
+        PulsePanEvent(row->namedEvent);
     if (row->handler)
         (this->*row->handler)(event.data);
     else

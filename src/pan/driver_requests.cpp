@@ -191,10 +191,12 @@ OidResult CPelnoAdapter::SetPanIPFilter(bool enable, bool flag, ByteSpan address
 {
     constexpr size_t kPadding = 3;
     const PAN_IP_FILTER filter{static_cast<uint32_t>(addresses.size()), enable, flag};
-    TRACE_INFO("CPelnoAdapter::SetPanIPFilter- Filter is being %s...\r\n", enable ? "enabled" : "disabled");
+    TRACE_INFO(enable ? "CPelnoAdapter::SetPanIPFilter- Filter is being enabled...\r\n"
+                      : "CPelnoAdapter::SetPanIPFilter- Filter is being disabled...\r\n");
     OidResult result =
         m_Driver.SetBytes(Oid::PanIpFilter, WithEntries(AsBytes(filter), addresses, sizeof(uint8_t), kPadding));
-    TRACE_INFO("CPelnoAdapter::SetPanIPFilter- OID returned %s...\r\n", result ? "success" : "error");
+    TRACE_INFO(result ? "CPelnoAdapter::SetPanIPFilter- OID returned success...\r\n"
+                      : "CPelnoAdapter::SetPanIPFilter- OID returned error...\r\n");
     return result;
 }
 

@@ -68,7 +68,8 @@ Reply CPelnoAdapter::GetPanClientIpAddress(const Request& request)
 {
     const P2pRole mode = m_LocalP2pMode;
     const bool serves = mode == P2pRole::GroupOwner && m_DhcpManager.IsDhcpServerInUse();
-    TRACE_INFO("CPelnoAdapter::GetPanClientIpAddress- bTavrixDHCPIsEnabled - %s\r\n", serves ? "enabled" : "Disabled");
+    TRACE_INFO(serves ? "CPelnoAdapter::GetPanClientIpAddress- bTavrixDHCPIsEnabled - enabled\r\n"
+                      : "CPelnoAdapter::GetPanClientIpAddress- bTavrixDHCPIsEnabled - Disabled\r\n");
     TRACE_INFO("CPelnoAdapter::GetPanClientIpAddress- P2P Opmode is:  %u", ToNumber(mode));
 
     uint32_t address = 0;

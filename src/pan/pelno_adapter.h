@@ -118,7 +118,7 @@ private:
     bool IsProfileOpen();
 
     // The plug-ins
-    void ActivatePlugin(KmmdlPluginId id, const char* operation, const char* name);
+    void ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace);
     void StopPanPlugins();
     DWORD GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength);
     DWORD UpdateWpsElementsForPlugin(ByteSpan input);
@@ -168,7 +168,8 @@ private:
     // Bringing the network up (p2p/bring_up.cpp)
     Reply AddPanCPNetwork(const Request& request);
     void SetDeviceToP2PDeviceMode();
-    Status BringUpNetwork(const char* flow, const PSI_PAN_P2P_NETWORK_CONFIG& config, P2pRole mode);
+    struct BringUpTraces;
+    Status BringUpNetwork(const BringUpTraces& traces, const PSI_PAN_P2P_NETWORK_CONFIG& config, P2pRole mode);
 
     // What the driver advertises (p2p/advertised_elements.cpp)
     Reply UpdatePanWPSIEs(const Request& request);

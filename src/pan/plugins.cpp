@@ -38,12 +38,12 @@ bool CPelnoAdapter::SetPanPlugins()
     return m_Authenticator && m_P2pSupplicant;
 }
 
-void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* operation, const char* name)
+void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace)
 {
     if (PluginHost().SetActivePlugin(*this, id))
-        TRACE_INFO("CPelnoAdapter::%s - Activating %s", operation, name);
+        TRACE_INFO("%s", successTrace);
     else
-        TRACE_FAILURE("CPelnoAdapter::%s - NOT activating %s\r\n", operation, name);
+        TRACE_FAILURE("%s", failureTrace);
 }
 
 // Safe during a removal or a shut-down too: a plug-in that has gone can no longer be locked.
@@ -58,39 +58,38 @@ void CPelnoAdapter::StopPanPlugins()
 HRESULT CPelnoAdapter::KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
                                     uint32_t& outputLength)
 {
-    const auto traceName = [](const char* name) { TRACE_INFO("CPelnoAdapter::KmmdlRequest- %s...\r\n", name); };
     uint32_t count = 0;
     DWORD error = ERROR_SUCCESS;
 
-    traceName("entered");
+    TRACE_INFO("CPelnoAdapter::KmmdlRequest- entered...\r\n");
     switch (code) {
     case KmmdlRequestCode::eKmmdlGetConnectedDevices:
-        traceName("eKmmdlGetConnectedDevices");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlGetConnectedDevices...\r\n");
         error = GetConnectedDevices(output, outputLength);
         break;
     case KmmdlRequestCode::eKmmdlUpdateWPSIEs:
-        traceName("eKmmdlUpdateWPSIEs");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlUpdateWPSIEs...\r\n");
         error = UpdateWpsElementsForPlugin(input);
         break;
     case KmmdlRequestCode::eKmmdlSetPanCipherPairwiseKey:
-        traceName("eKmmdlSetPanCipherPairwiseKey");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlSetPanCipherPairwiseKey...\r\n");
         error = SetForPlugin(Oid::PanPairwiseKey, input, count);
         break;
     case KmmdlRequestCode::eKmmdlSetPanCipherGroupKey:
-        traceName("eKmmdlSetPanCipherGroupKey");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlSetPanCipherGroupKey...\r\n");
         error = SetForPlugin(Oid::PanGroupKey, input, count);
         break;
     case KmmdlRequestCode::eKmmdlPanDeauthDevice:
-        traceName("eKmmdlPanDeauthDevice");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlPanDeauthDevice...\r\n");
         error = SetForPlugin(Oid::PanDeauthDevice, input, count);
         break;
     case KmmdlRequestCode::eKmmdlPanInterface:
-        traceName("eKmmdlPanInterface");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- eKmmdlPanInterface...\r\n");
         error = QueryOidAutoSize(KmmdlOidRequest::Query, ToNumber(Oid::PanInterface), output, 0,
                                  static_cast<uint32_t>(output.size()), outputLength);
         break;
     default:
-        traceName("CPelnoAdapter");
+        TRACE_INFO("CPelnoAdapter::KmmdlRequest- CPelnoAdapter...\r\n");
         return CBasicAdapter::KmmdlRequest(code, input, output, outputLength);
     }
     return HRESULT_FROM_WIN32(error);

@@ -95,7 +95,9 @@ void CPelnoAdapter::StartWPSEnrolleeRegistrationIfNeeded()
     if (!wsc)
         return;
     TRACE_INFO("CPelnoAdapter::StartWPSEnrolleeRegistrationIfNeeded - Enable correct module - enrollee");
-    ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "StartWPSEnrolleeRegistrationIfNeeded", "WPS plugin");
+    ActivatePlugin(KmmdlPluginId::eKmmdlWsc,
+                   "CPelnoAdapter::StartWPSEnrolleeRegistrationIfNeeded - Activating WPS plugin",
+                   "CPelnoAdapter::StartWPSEnrolleeRegistrationIfNeeded - NOT activating WPS plugin\r\n");
     wsc->EnableModule(Wsc::kEnrolleeModule, true);
 
     auto context = StartContextFor(m_Record.mac, *m_wpsMethod);

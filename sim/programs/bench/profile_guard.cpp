@@ -59,7 +59,7 @@ void MeasureProfileGuard()
     uint32_t writes = 0;
     const auto guarded = [&] {
         profile.Open(tavrix::ProfileAccess::Write);
-        Require(profile.Clear().ConnParam0++ == writes++, "the profile lost a change");
+        Require(profile.GetCurrentIHVProfile().ConnParam0++ == writes++, "the profile lost a change");
         profile.Close();
     };
     BareCipher cipher;

@@ -18,11 +18,6 @@ int32_t Word(const Request& request, size_t index)
     return request.As<int32_t>(index * sizeof(int32_t));
 }
 
-std::string StationPair(const Request& request)
-{
-    return Format("%s  %s", Station(request).c_str(), Station(request, 1).c_str());
-}
-
 // A request whose data goes to the driver as it is.
 struct VowCommand {
     RequestCode code;
@@ -34,20 +29,38 @@ struct VowCommand {
 
 constexpr VowCommand kCommands[] = {
     {RequestCode::VowDlsRegister, "ProcessVOWSetDLSRegisterRequest", Oid::DlsRegister, 12,
-     [](const Request& request) { return Format("%s  %d", Station(request).c_str(), Word(request, 2)); }},
+     [](const Request& request) {
+         return Format("ProcessVOWSetDLSRegisterRequest ===>> %s  %d", Station(request).c_str(), Word(request, 2));
+     }},
     {RequestCode::VowDlsUnregister, "ProcessVOWSetDLSUnRegisterRequest", Oid::DlsUnregister, 6,
-     [](const Request& request) { return Station(request) + "  "; }},
-    {RequestCode::VowStartSnifferStats, "ProcessVOWSetStartSnifferStats", Oid::StartSnifferStats, 12, StationPair},
+     [](const Request& request) {
+         return Format("ProcessVOWSetDLSUnRegisterRequest ===>> %s  ", Station(request).c_str());
+     }},
+    {RequestCode::VowStartSnifferStats, "ProcessVOWSetStartSnifferStats", Oid::StartSnifferStats, 12,
+     [](const Request& request) {
+         return Format("ProcessVOWSetStartSnifferStats ===>> %s  %s", Station(request).c_str(),
+                       Station(request, 1).c_str());
+     }},
     {RequestCode::VowStopSnifferStatsPair, "ProcessVOWSetStopSnifferStatsPair", Oid::StopSnifferStatsPair, 12,
-     StationPair},
+     [](const Request& request) {
+         return Format("ProcessVOWSetStopSnifferStatsPair ===>> %s  %s", Station(request).c_str(),
+                       Station(request, 1).c_str());
+     }},
     {RequestCode::VowStopSnifferStatsAll, "ProcessVOWSetStopSnifferStatsALL", Oid::StopSnifferStatsAll, 0,
-     [](const Request&) { return std::string(); }},
+     [](const Request&) { return std::string("ProcessVOWSetStopSnifferStatsALL ===>> "); }},
     {RequestCode::VowSetSnifferBandChannel, "ProcessVOWSetSnifferBandChannel", Oid::SnifferBandChannel, 8,
-     [](const Request& request) { return Format("%d  %c", Word(request, 0), request.As<char>(sizeof(uint32_t))); }},
+     [](const Request& request) {
+         return Format("ProcessVOWSetSnifferBandChannel ===>> %d  %c", Word(request, 0),
+                       request.As<char>(sizeof(uint32_t)));
+     }},
     {RequestCode::VowSetNmprStats, "ProcessVOWSetNMPRStats", Oid::NmprStats, 12,
-     [](const Request& request) { return Format("%d  %d %d ", Word(request, 0), Word(request, 2), Word(request, 1)); }},
+     [](const Request& request) {
+         return Format("ProcessVOWSetNMPRStats ===>> %d  %d %d ", Word(request, 0), Word(request, 2), Word(request, 1));
+     }},
     {RequestCode::VowSetNmprClockSync, "ProcessVOWSetNMPRClockSync", Oid::NmprClockSync, 8,
-     [](const Request& request) { return Format("%d  %d", Word(request, 0), Word(request, 1)); }},
+     [](const Request& request) {
+         return Format("ProcessVOWSetNMPRClockSync ===>> %d  %d", Word(request, 0), Word(request, 1));
+     }},
 };
 
 } // namespace
@@ -69,7 +82,7 @@ Reply CBasicabgAdapter::ProcessVOWCommand(const Request& request)
         return RejectUnknownRequest(request);
 
     VowDebugLog(Format("Q17Evmon: Inside the %s\n", command->name));
-    VowDebugLog(Format("%s ===>> %s", command->name, command->describe(request).c_str()));
+    VowDebugLog(command->describe(request));
     const OidResult result = m_Driver.SetBytes(command->oid, Clip(request.Data(), 0, command->size));
     VowDebugLog(Format("Q17Evmon: Exiting the %s\n", command->name));
     return DriverOutcome(result);

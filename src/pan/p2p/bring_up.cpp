@@ -14,28 +14,37 @@ uint8_t TimeoutByte(uint32_t timeout)
 
 } // namespace
 
+// What a caller wants traced for each step that fails.
+struct CPelnoAdapter::BringUpTraces {
+    const char* opMode;
+    const char* networkConfig;
+    const char* elements;
+    const char* configMethods;
+};
+
 // Stops at the first step that fails and undoes nothing.
-Status CPelnoAdapter::BringUpNetwork(const char* flow, const PSI_PAN_P2P_NETWORK_CONFIG& config, P2pRole mode)
+Status CPelnoAdapter::BringUpNetwork(const BringUpTraces& traces, const PSI_PAN_P2P_NETWORK_CONFIG& config,
+                                     P2pRole mode)
 {
-    const auto failure = [flow](Status status, const char* step) {
-        TRACE_SEVERE("CPelnoAdapter:: %s - %s", flow, step);
+    const auto failure = [](Status status, const char* trace) {
+        TRACE_SEVERE("%s", trace);
         return status;
     };
     const Bytes network = BuildNetworkConfig(config, WscPlugin() ? PrepareOidBuffer() : AdvertisedElements());
 
     P2pRole driverMode = ToP2pRole(ToNumber(mode));
     if (const Status status = OidP2pOpMode(OidType::Set, driverMode); status != Status::Success)
-        return failure(status, "Error Setting OP Mode");
+        return failure(status, traces.opMode);
     SetLocalP2pMode(mode);
     if (mode == P2pRole::GroupOwner)
         m_GroupSsid = TextOf(config.Ssid);
 
     if (const Status status = OidP2pSetNetworkConfig(network); status != Status::Success)
-        return failure(status, "Error setting Netowork config\r\n");
+        return failure(status, traces.networkConfig);
     if (const Status status = OidP2pModifyP2pIes(BuildModifyIes(PrepareOidBuffer())); status != Status::Success)
-        return failure(status, "error setting P2PModify IEs\r\n");
+        return failure(status, traces.elements);
     if (const Status status = OidP2pWpsSupportedConfigMethods(kSupportedConfigMethods); status != Status::Success)
-        return failure(status, "error setting Supported WPS config Methods\r\n");
+        return failure(status, traces.configMethods);
     return Status::Success;
 }
 
@@ -56,7 +65,13 @@ Reply CPelnoAdapter::AddPanCPNetwork(const Request& request)
         TRACE_INFO("CPelnoAdapter::AddPanCPNetwork - using profile channel = %lu\r\n", ULong(config.Channel));
     }
 
-    if (const Status status = BringUpNetwork("AddPanCPNetwork", config, network->mode); status != Status::Success)
+    constexpr BringUpTraces kTraces = {
+        "CPelnoAdapter:: AddPanCPNetwork - Error Setting OP Mode",
+        "CPelnoAdapter:: AddPanCPNetwork - Error setting Netowork config\r\n",
+        "CPelnoAdapter:: AddPanCPNetwork - error setting P2PModify IEs\r\n",
+        "CPelnoAdapter:: AddPanCPNetwork - error setting Supported WPS config Methods\r\n",
+    };
+    if (const Status status = BringUpNetwork(kTraces, config, network->mode); status != Status::Success)
         return Reply::Failure(status);
     if (const Status status = onlyListens ? OidP2pActivateP2pDevice() : Status::Success; status != Status::Success) {
         TRACE_SEVERE("CPelnoAdapter:: Error activate P2P Device Mode\r\n");
@@ -70,7 +85,13 @@ void CPelnoAdapter::SetDeviceToP2PDeviceMode()
     PSI_PAN_P2P_NETWORK_CONFIG config = DeviceModeConfig(m_Record.mac);
     config.Channel = static_cast<uint16_t>(m_ListenChannel);
     config.GoTimeout = TimeoutByte(m_GoTimeout);
-    if (BringUpNetwork("SetDeviceToP2PDeviceMode", config, P2pRole::Device) == Status::Success &&
+    constexpr BringUpTraces kTraces = {
+        "CPelnoAdapter:: SetDeviceToP2PDeviceMode - Error Setting OP Mode",
+        "CPelnoAdapter:: SetDeviceToP2PDeviceMode - Error setting Netowork config\r\n",
+        "CPelnoAdapter:: SetDeviceToP2PDeviceMode - error setting P2PModify IEs\r\n",
+        "CPelnoAdapter:: SetDeviceToP2PDeviceMode - error setting Supported WPS config Methods\r\n",
+    };
+    if (BringUpNetwork(kTraces, config, P2pRole::Device) == Status::Success &&
         OidP2pActivateP2pDevice() != Status::Success)
         TRACE_SEVERE("CPelnoAdapter:: SetDeviceToP2PDeviceMode - Error activate P2P Device Mode\r\n");
 }

@@ -14,32 +14,34 @@ constexpr uint32_t kHighestIntent = 15;
 constexpr uint32_t kNoIntent = 255;
 
 // The three forms of a client's connect data. The peers' addresses follow each.
-struct PAN_CONNECT_PROVISION_DATA {
-    uint8_t ConfigMethod;
-    uint8_t Reserved[79];
-    uint32_t PeerCount;
-};
-static_assert(sizeof(PAN_CONNECT_PROVISION_DATA) == 84);
+struct PAN_CONNECT_DATA {
+    struct Provision {
+        uint8_t ConfigMethod;
+        uint8_t Reserved[79];
+        uint32_t PeerCount;
+    };
 
-struct PAN_CONNECT_NEGOTIATION_DATA {
-    char Ssid[kMaxGroupSsidLength];
-    uint32_t Reserved;
-    uint32_t Intent;
-    uint32_t DriverWord;
-    PasswordId Method;
-    WpsPin Pin;
-    uint32_t Option;
-    uint32_t PeerCount;
-};
-static_assert(sizeof(PAN_CONNECT_NEGOTIATION_DATA) == 64 && offsetof(PAN_CONNECT_NEGOTIATION_DATA, Pin) == 48);
+    struct Negotiation {
+        char Ssid[kMaxGroupSsidLength];
+        uint32_t Reserved;
+        uint32_t Intent;
+        uint32_t DriverWord;
+        PasswordId Method;
+        WpsPin Pin;
+        uint32_t Option;
+        uint32_t PeerCount;
+    };
 
-struct PAN_CONNECT_INVITATION_DATA {
-    MacAddress GroupOwner;
-    char Ssid[kMaxGroupSsidLength];
-    uint16_t Reserved;
-    uint32_t PeerCount;
+    struct Invitation {
+        MacAddress GroupOwner;
+        char Ssid[kMaxGroupSsidLength];
+        uint16_t Reserved;
+        uint32_t PeerCount;
+    };
 };
-static_assert(sizeof(PAN_CONNECT_INVITATION_DATA) == 44);
+static_assert(sizeof(PAN_CONNECT_DATA::Provision) == 84);
+static_assert(sizeof(PAN_CONNECT_DATA::Negotiation) == 64 && offsetof(PAN_CONNECT_DATA::Negotiation, Pin) == 48);
+static_assert(sizeof(PAN_CONNECT_DATA::Invitation) == 44);
 
 enum class DriverAction : uint32_t { ProvisionDiscovery = 1, Negotiation = 2, Invitation = 3 };
 
@@ -173,7 +175,7 @@ std::optional<Bytes> BuildActionList(DriverAction action, ByteSpan data, ByteSpa
 
 std::optional<Bytes> ConstructProvisionDiscoveryAction(ByteSpan connectData)
 {
-    const auto data = ReadPadded<PAN_CONNECT_PROVISION_DATA>(connectData);
+    const auto data = ReadPadded<PAN_CONNECT_DATA::Provision>(connectData);
     const auto peers = PeersOf(data, connectData);
     if (!peers)
         return std::nullopt;
@@ -183,7 +185,7 @@ std::optional<Bytes> ConstructProvisionDiscoveryAction(ByteSpan connectData)
 
 std::optional<Bytes> ConstructInvitationAction(ByteSpan connectData)
 {
-    const auto data = ReadPadded<PAN_CONNECT_INVITATION_DATA>(connectData);
+    const auto data = ReadPadded<PAN_CONNECT_DATA::Invitation>(connectData);
     const auto peers = PeersOf(data, connectData);
     if (!peers)
         return std::nullopt;
@@ -197,7 +199,7 @@ std::optional<Bytes> ConstructInvitationAction(ByteSpan connectData)
 
 std::optional<NegotiationSettings> ReadNegotiationSettings(ByteSpan connectData)
 {
-    const Wiped<PAN_CONNECT_NEGOTIATION_DATA> data(connectData);
+    const Wiped<PAN_CONNECT_DATA::Negotiation> data(connectData);
     const auto peers = PeersOf(*data, connectData);
     if (!peers)
         return std::nullopt;

@@ -74,7 +74,8 @@ Reply CPelnoAdapter::BuildDiscoveryList()
         TRACE_SEVERE("GetP2pDiscoveryList before - OidP2pQueryDeviceList failed with error %lu\r\n", ULong(status));
         return Reply::Failure(status);
     }
-    m_DiscoveryList.Clear();
+    if (!m_DiscoveryList.StartOver())
+        return Reply::Failure(Status::ListNotAllocated);
     const auto outcome =
         m_DiscoveryList.AddDiscoveredDevices(discovered, m_FrameCache, std::bind_front(PublishIfNamed, m_Record.mac));
     AddOwnClientsToDiscoveryList();

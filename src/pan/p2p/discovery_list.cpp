@@ -143,6 +143,17 @@ std::vector<ByteSpan> SplitDiscoveryItems(ByteSpan driverList)
     return SplitDriverList(driverList, sizeof(PAN_DISCOVERY_ITEM));
 }
 
+bool DiscoveryList::StartOver()
+try {
+    Clear();
+    m_Records.reserve(kMaxRecords);
+    return true;
+} catch (const std::bad_alloc&) {
+    TRACE_SEVERE("CPelnoAdapter::GetP2pDiscoveryList - Failed to allocate %lu bytes for m_pbyDiscoveryListData\r\n",
+                 ULong(kTracedCapacity));
+    return false;
+}
+
 DiscoveryList::Outcome DiscoveryList::AddDiscoveredDevices(ByteSpan driverList, const CFrameCache& responses,
                                                            const WpsElementVisitor& visit)
 {

@@ -27,6 +27,8 @@ public:
     // Is shown the WPS elements of each device in turn, until it returns true for that device.
     using WpsElementVisitor = std::function<bool(const MacAddress& device, ByteSpan element)>;
 
+    // Empties the list and sets the room for a full one aside; false when memory ran out.
+    bool StartOver();
     // Adds the driver's discovered devices and the clients that the group owners among them announce. What an item
     // does not tell is taken from the device's last probe response; a device without any P2P attribute is passed over.
     Outcome AddDiscoveredDevices(ByteSpan driverList, const CFrameCache& responses, const WpsElementVisitor& visit);

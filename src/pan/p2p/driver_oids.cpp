@@ -122,7 +122,7 @@ Status CPelnoAdapter::OidQueryDeviceList(Bytes& list)
 }
 
 Status CPelnoAdapter::OidP2pQueryDeviceList(Bytes& list)
-{
+try {
     list.clear();
     TraceDataLength("OidP2pQueryDeviceList", kDiscoveredListSize);
     const OidResult result = m_Driver.Query(Oid::P2pDeviceList, kDiscoveredListSize);
@@ -138,6 +138,9 @@ Status CPelnoAdapter::OidP2pQueryDeviceList(Bytes& list)
     TRACE_INFO("CPelnoAdapter::OidP2pQueryDeviceList - NumberOfItems %lu, dwSize %lu\r\n", ULong(items.size()),
                ULong(list.size()));
     return Status::Success;
+} catch (const std::bad_alloc&) {
+    TRACE_SEVERE("CPelnoAdapter::OidP2pQueryDeviceList - ERROR allocating m_pLargeOidBuffer failed.\r\n");
+    return Status::BufferNotAllocated;
 }
 
 } // namespace tavrix

@@ -121,6 +121,19 @@ TEST_F(Discovery, OnlyTheDriversFailureLosesTheList)
     EXPECT_EQ(outcome({}), std::tuple(kDriverRejected, 0u, 0u));
 }
 
+TEST_F(Discovery, EachBufferThatCannotBeAllocatedHasItsStatus)
+{
+    driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kCamera)}));
+    const auto statusWhenRefusing = [&](size_t smallest, size_t largest) {
+        machine.module.Hook("malloc",
+                            [=](size_t size) { return size < smallest || size > largest ? malloc(size) : nullptr; });
+        return Ask(kGetDiscoveryList).status;
+    };
+    EXPECT_EQ(statusWhenRefusing(65000, 66000), 285540u);
+    EXPECT_EQ(statusWhenRefusing(21000, 22000), 285538u);
+    EXPECT_EQ(statusWhenRefusing(1, 0), 0u);
+}
+
 TEST_F(Discovery, PeersThatNameThisAdapterArePublished)
 {
     const auto naming = [](const Mac& adapter) {
