@@ -183,9 +183,6 @@ TEST_P(HostileConnections, EveryStepSurvivesNonsenseAndAGoodConnectionFollows)
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(accepted, 15);
-    // A supplicant that speaks out of turn changes the port again, which the service has no reason to expect.
-    EXPECT_THAT(machine.violations.Take(),
-                testing::Each(testing::StartsWith("a post-association was completed twice")));
 
     Disconnect(machine, cyrrel);
     EXPECT_TRUE(Connect(machine, cyrrel, WepNetwork(service, cyrrel), {.authorized = true}));

@@ -1,4 +1,5 @@
 #include "sim/p2p_peers.h"
+#include "sim/voice.h"
 #include "tests/robustness/hostile_fixture.h"
 #include "tests/robustness/valid_inputs.h"
 
@@ -32,6 +33,27 @@ TEST_P(HostileIndications, EventsThatAreActedOnSurviveAnyData)
             ASSERT_FALSE(HasFailure());
         }
     }
+}
+
+TEST_P(HostileIndications, TrafficStreamsSurviveAnyOrderOfRequestsAndAnswers)
+{
+    using namespace voice;
+    constexpr uint32_t kRequests[] = {kAddStream, kAddRawStream, kRenegotiateStream, kDeleteStream};
+    constexpr uint16_t kEvents[] = {kAddTsIndication, kAddTsIndication, kStatisticsIndication, kDelTsIndication};
+    size_t published = 0;
+    for (int round = 0; round < 25; ++round) {
+        for (int step = 0; step < 20; ++step) {
+            const uint32_t code = random.Pick(kRequests);
+            Ask(cyrrel, code,
+                random.OneIn(2) ? HostileRequest(cyrrel, code) : random.Pick(ValidRequests(code, cyrrel.mac)));
+            IndicateHostile(cyrrel, random.Pick(kEvents));
+        }
+        published += machine.provider.qosEvents.All().size();
+        ReportLink(machine, cyrrel, true);
+        ReportLink(machine, cyrrel, false);
+        ExpectStillServing();
+    }
+    EXPECT_GT(published, 0u);
 }
 
 TEST_P(HostileIndications, EveryTypeSurvivesAnySize)

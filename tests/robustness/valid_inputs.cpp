@@ -10,23 +10,11 @@ namespace {
 
 using namespace p2p;
 
+constexpr uint8_t kFirstTsid = 8;
+
 const Peer kPhone = {.address = PeerAddress(1), .name = "Phone", .secondaryTypes = 3};
 const Peer kCamera = {.address = PeerAddress(2), .name = std::string(32, 'c'), .secondaryTypes = 12};
 const Peer kTv = {.address = PeerAddress(3), .name = "TV", .groupSsid = "DIRECT-tv", .clients = {kCamera, kPhone}};
-
-Bytes PeerElements(const Peer& peer, const Mac& adapter)
-{
-    const Bytes wps = WpsAttribute(kVersion, {0x10})
-                          .Add(WpsAttribute(kConfigMethods, {0x01, 0x88}))
-                          .Add(WpsAttribute(kPasswordId, {0, kPushButton}))
-                          .Add(WpsAttribute(kDeviceName, Bytes::FromText(peer.name)))
-                          .Add(NamingAttribute(adapter));
-    const Bytes attributes = Attribute(kCapability, {0x21, 0x01})
-                                 .Add(Attribute(kDeviceInfo, DeviceInfoBody(peer)))
-                                 .Add(Attribute(kGroupId, Bytes(peer.address).AddText("DIRECT-xy")))
-                                 .Add(Attribute(kGroupInfo, ClientDescriptor(kCamera)));
-    return Elements(kWpsType, wps).Add(Elements(kP2pType, attributes));
-}
 
 Bytes Profile(uint32_t authentication, uint32_t cipher)
 {
@@ -87,7 +75,7 @@ std::vector<Bytes> ValidRequests(uint32_t code, const Mac& adapter)
 
 std::vector<Bytes> ValidEvents(uint16_t code, const Mac& adapter)
 {
-    const auto elements = [&] { return PeerElements(kPhone, adapter); };
+    const auto elements = [&] { return PeerElements(adapter); };
     switch (code) {
     case 16:
         return {Bytes(48).PutText(12, std::string(32, 'x')).PutU32(44, 0x80020000)};
@@ -115,6 +103,10 @@ std::vector<Bytes> ValidEvents(uint16_t code, const Mac& adapter)
         return {ProbeEvent(kTv.address, ProbeResponse(kTv)), ProbeEvent(kCamera.address, ProbeResponse(kCamera))};
     case voice::kAddTsIndication:
         return {voice::AddTsAnswer(1), voice::AddTsAnswer(2), voice::AddTsAnswer(1, 3)};
+    case voice::kDelTsIndication:
+        return {Bytes{kFirstTsid << 1, 0, 0}};
+    case voice::kStatisticsIndication:
+        return {Bytes(48, 1).PutU32(0, kFirstTsid)};
     default:
         return {};
     }
@@ -132,6 +124,24 @@ std::vector<uint16_t> LiveEventCodes()
     return codes;
 }
 
+Bytes PeerElements(const Mac& adapter)
+{
+    // The association state, the bands, and the primary and secondary device types.
+    const Bytes description =
+        Bytes::FromHex("1002 0002 0001  103C 0001 03  1054 0008 000A0050F2040005  1055 0008 0001003C5AE00001");
+    const Bytes wps = WpsAttribute(kVersion, {0x10})
+                          .Add(WpsAttribute(kConfigMethods, {0x01, 0x88}))
+                          .Add(WpsAttribute(kPasswordId, {0, kPushButton}))
+                          .Add(WpsAttribute(kDeviceName, Bytes::FromText(kPhone.name)))
+                          .Add(description)
+                          .Add(NamingAttribute(adapter));
+    const Bytes attributes = Attribute(kCapability, {0x21, 0x01})
+                                 .Add(Attribute(kDeviceInfo, DeviceInfoBody(kPhone)))
+                                 .Add(Attribute(kGroupId, Bytes(kPhone.address).AddText("DIRECT-xy")))
+                                 .Add(Attribute(kGroupInfo, ClientDescriptor(kCamera)));
+    return Elements(kWpsType, wps).Add(Elements(kP2pType, attributes));
+}
+
 Bytes RichElements()
 {
     return InformationElement(0, Bytes::FromText("Harbour"))
@@ -140,7 +150,10 @@ Bytes RichElements()
         .Add(InformationElement(45, Bytes(26)))
         .Add(InformationElement(133, Bytes(30, 0x18)))
         .Add(InformationElement(221, Bytes::FromHex("004096 03 05")))
-        .Add(InformationElement(221, Bytes::FromHex("004096 01 0100")));
+        .Add(InformationElement(221, Bytes::FromHex("004096 01 0100")))
+        .Add(InformationElement(221, Bytes::FromHex("003C5A 01")))
+        .Add(InformationElement(221, Bytes::FromHex("0050F2 05 02 02  01 00000000 02 6162  00 00000000 01 63")))
+        .Add(InformationElement(3, {6}));
 }
 
 void FurnishDriver(Adapter& adapter)
@@ -159,7 +172,7 @@ void FurnishDriver(Adapter& adapter)
     networks.push_back({.elements = RichElements()});
     driver.Part<VisibleNetworks>().Set(networks);
 
-    const Bytes request = pan::AssociationRequest(PeerElements(kPhone, adapter.mac));
+    const Bytes request = pan::AssociationRequest(PeerElements(adapter.mac));
     driver.Store(pan::kOidDeviceList, pan::DeviceList({{kPhone.address, pan::kWpa2Psk, pan::kCcmp, request},
                                                        {kCamera.address, pan::kOpen, pan::kNoCipher, request}}));
     driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone), DiscoveryItem(kTv)}));

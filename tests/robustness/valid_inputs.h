@@ -15,6 +15,8 @@ std::vector<Bytes> ValidEvents(uint16_t code, const Mac& adapter);
 // The codes that some adapter acts on, and their neighbours.
 std::vector<uint16_t> LiveEventCodes();
 
+// The WPS and peer-to-peer elements of a device that names the adapter.
+Bytes PeerElements(const Mac& adapter);
 // The elements of a network that offers everything.
 Bytes RichElements();
 
