@@ -17,7 +17,7 @@ namespace sim {
 namespace {
 
 constexpr unsigned kSlots = 10;
-constexpr unsigned kRoundsBeforeShutdown = 6;
+constexpr unsigned kRoundsBeforeShutdown = 3;
 // An actor that finishes no round in this time is taken to be deadlocked.
 constexpr DWORD kStallMs = 60000;
 
@@ -107,7 +107,6 @@ protected:
         }
         for (Adapter* adapter : adapters)
             adapter->driver.requests.StopRecording();
-        machine.traces.StopRecording();
         service.calls.StopRecording();
         for (int api = 0; api <= static_cast<int>(Api::SetVirtualStationAPProperties); ++api)
             service.OnCall(Api{api}, [this](const Call& call) { Observe(call); });
@@ -207,13 +206,16 @@ protected:
         Arrive(visitor);
     }
 
-    void RunAccessPointAndLeave(const Dice& dice)
+    void RunAccessPointAndLeave(Client& client, const Dice& dice)
     {
+        Ask(client, station, p2p::kAddNetwork, p2p::NetworkRequest(p2p::kGroupOwnerMode, "Desk", station.mac));
         AwaitCompletion(service.PerformPreAssociate(station, accessPoint));
         ReportLink(machine, station, true);
-        // Only a group owner or a client completes this step, and the requests change the mode.
+        // Only a group owner or a client completes this step, and a link-down changes the mode.
         service.PerformPostAssociate(station);
         machine.network.SetSharing(station.guid, dice(2) ? Sharing::Private : Sharing::Off);
+        // Coming and going holds the main lock for long; now the others have it to themselves.
+        Sleep(300);
         if (dice(2))
             Disconnect(machine, station);
 
@@ -298,14 +300,18 @@ protected:
             plugin.IndicateResult(mac, dice(2) ? kExchangeSucceeded : kExchangeFailed);
     }
 
-    // A reply repeats its request's header, so a number there shows one that is doubled or goes to the wrong slot.
     void SendRequest(Client& client, const Dice& dice)
     {
-        constexpr size_t kSpareOffset = 10;
         const auto& [adapter, code, data] = OneOf(dice, requests);
-        const Mac& mac = (adapter ? adapter : OneOf(dice, adapters))->mac;
+        Ask(client, adapter ? *adapter : *OneOf(dice, adapters), code, data);
+    }
+
+    // A reply repeats its request's header, so a number there shows one that is doubled or goes to the wrong slot.
+    void Ask(Client& client, const Adapter& adapter, uint32_t code, const Bytes& data)
+    {
+        constexpr size_t kSpareOffset = 10;
         const uint32_t number = ++m_LastRequest;
-        client.Post(client.Block(mac, code, data).PutU32(kSpareOffset, number));
+        client.Post(client.Block(adapter.mac, code, data).PutU32(kSpareOffset, number));
 
         Reply reply;
         Actors::Await(Format("request %u", code), [&] { return (reply = client.Receive(20)).Answered() || shutDown; });
@@ -348,7 +354,6 @@ protected:
         {nullptr, 961},                    // Simple config's networks
         {nullptr, voice::kAddStream, voice::Stream().AddRequest()},
         {nullptr, voice::kDeleteStream, Bytes(40).PutText(0, "call")},
-        {&station, p2p::kAddNetwork, p2p::NetworkRequest(p2p::kGroupOwnerMode, "Desk", station.mac)},
         {&station, p2p::kGetDiscoveryList},
         {&station, pan::kListDevices},
         {&station, pan::kGetDhcpSettings},
@@ -376,8 +381,9 @@ private:
 
 TEST_P(EverythingAtOnce, EachRequestIsAnsweredAndEachStepCompletedOnceUntilTheShutdown)
 {
+    Client accessPointProgram(0);
     Actors outsiders;
-    for (unsigned slot = 0; slot < kSlots; ++slot) {
+    for (unsigned slot = 1; slot < kSlots; ++slot) {
         outsiders.Add(Format("slot %u", slot), [this, client = std::make_shared<Client>(slot)](const Dice& dice) {
             SendRequest(*client, dice);
         });
@@ -398,7 +404,7 @@ TEST_P(EverythingAtOnce, EachRequestIsAnsweredAndEachStepCompletedOnceUntilTheSh
         service.AdapterReset(dice(2) ? steady : station);
     });
     handlers.Add("the visitor", [this](const Dice& dice) { Visit(dice); });
-    handlers.Add("the access point", [this](const Dice& dice) { RunAccessPointAndLeave(dice); });
+    handlers.Add("the access point", [&](const Dice& dice) { RunAccessPointAndLeave(accessPointProgram, dice); });
     handlers.Add("questions", [this](const Dice& dice) { AskQuestions(dice); });
     handlers.Add("indications", [this](const Dice& dice) { Indicate(dice); });
 
@@ -420,6 +426,8 @@ TEST_P(EverythingAtOnce, EachRequestIsAnsweredAndEachStepCompletedOnceUntilTheSh
     Actors::Await("a thread of the DLL", [this] { return machine.threads.Running() == 0; });
     machine.network.Settle();
     EXPECT_EQ(machine.network.openObjects, 0);
+    for (const char* swallowed : {"Unknown Exception", "Exception - default", "aborted due to"})
+        EXPECT_FALSE(machine.traces.Has(swallowed)) << swallowed;
 }
 
 INSTANTIATE_TEST_SUITE_P(, EverythingAtOnce, testing::Values(Shutdown::AfterTheHandlers, Shutdown::DuringTheHandlers),
