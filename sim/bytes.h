@@ -53,7 +53,6 @@ public:
     uint16_t U16(size_t offset) const { return static_cast<uint16_t>(Number(offset, 2)); }
     uint32_t U32(size_t offset) const { return static_cast<uint32_t>(Number(offset, 4)); }
     uint64_t U64(size_t offset) const { return Number(offset, 8); }
-    uint16_t U16Be(size_t offset) const { return __builtin_bswap16(U16(offset)); }
     Mac MacAt(size_t offset) const;
     // Up to the terminator, the end of the field or the end of the bytes.
     std::string Text(size_t offset, size_t fieldSize = SIZE_MAX) const;

@@ -16,8 +16,6 @@ public:
     ImportHook(const ImportHook&) = delete;
     ImportHook& operator=(const ImportHook&) = delete;
 
-    bool IsInstalled() const { return m_Entry != nullptr; }
-
 private:
     void** m_Entry;
     void* m_Replacement;

@@ -41,23 +41,16 @@ public:
         return value ? std::optional(__builtin_bswap16(*value)) : std::nullopt;
     }
 
-    std::optional<uint32_t> ReadU32Be()
-    {
-        const auto value = ReadU32Le();
-        return value ? std::optional(__builtin_bswap32(*value)) : std::nullopt;
-    }
-
 private:
     ByteSpan m_Rest;
 };
 
-// Collects bytes up to a limit. The first write that does not fit, and every later one, is dropped and remembered, so
-// that a builder checks once, at its end. What it held is wiped.
+// Collects bytes up to a limit. The first write that does not fit, and every later one, is dropped. What it
+// held is wiped.
 class ByteWriter {
 public:
     explicit ByteWriter(size_t limit = SIZE_MAX) : m_Limit(limit) {}
 
-    bool Overflowed() const { return m_Overflowed; }
     size_t Size() const { return m_Bytes.size(); }
     ByteSpan Written() const { return m_Bytes; }
     Bytes ToBytes() const { return {m_Bytes.begin(), m_Bytes.end()}; }

@@ -56,12 +56,10 @@ void PulseNamedEvent(const std::string& name)
 
 SharedSection::SharedSection(const std::string& name, size_t size) : m_Size(size)
 {
-    const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, SharedSecurityAttributes(), PAGE_READWRITE, 0,
-                                              static_cast<DWORD>(size), name.c_str());
-    m_AlreadyExisted = GetLastError() == ERROR_ALREADY_EXISTS;
-    m_Mapping.Reset(mapping);
+    m_Mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, SharedSecurityAttributes(), PAGE_READWRITE, 0,
+                                       static_cast<DWORD>(size), name.c_str()));
     if (m_Mapping)
-        m_View.Reset(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size));
+        m_View.Reset(MapViewOfFile(m_Mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, size));
 }
 
 } // namespace tavrix

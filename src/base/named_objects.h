@@ -48,7 +48,6 @@ public:
     SharedSection(const std::string& name, size_t size);
 
     bool WasCreated() const { return static_cast<bool>(m_Mapping); }
-    bool AlreadyExisted() const { return m_AlreadyExisted; }
     // False also when someone else made a smaller section of that name first.
     explicit operator bool() const { return static_cast<bool>(m_View); }
     MutableByteSpan View() const { return WritableSpanOf(m_View.Get(), m_Size); }
@@ -57,7 +56,6 @@ private:
     UniqueHandle m_Mapping;
     UniqueView m_View;
     size_t m_Size = 0;
-    bool m_AlreadyExisted = false;
 };
 
 } // namespace tavrix

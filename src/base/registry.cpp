@@ -9,20 +9,6 @@ namespace {
 constexpr std::initializer_list<DWORD> kTextTypes = {REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ};
 constexpr DWORD kMaxNameSize = 16384;
 
-// Collects the names that enumerate(index, buffer, &length) gives, up to its first failure.
-template <typename Enumerate>
-std::vector<std::string> CollectNames(Enumerate enumerate)
-{
-    std::vector<std::string> names;
-    std::string buffer(kMaxNameSize, '\0');
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kMaxNameSize;
-        if (enumerate(index, buffer.data(), &length) != ERROR_SUCCESS)
-            return names;
-        names.push_back(buffer.substr(0, length));
-    }
-}
-
 } // namespace
 
 RegistryKey RegistryKey::OpenUnder(HKEY parent, const std::string& path, REGSAM access)
@@ -94,18 +80,6 @@ RegistryValue<std::string> RegistryKey::ReadText(const char* name, size_t maxSiz
     return std::string(TextOf(*bytes));
 }
 
-RegistryValue<std::vector<std::string>> RegistryKey::ReadTextList(const char* name, size_t maxSize) const
-{
-    const auto bytes = Read(name, maxSize, kTextTypes);
-    if (!bytes)
-        return RegistryValue<std::vector<std::string>>::Failure(bytes.Error());
-
-    std::vector<std::string> texts;
-    for (ByteSpan rest = *bytes; !TextOf(rest).empty(); rest = Clip(rest, texts.back().size() + 1))
-        texts.emplace_back(TextOf(rest));
-    return texts;
-}
-
 RegistryValue<Bytes> RegistryKey::ReadBytes(const char* name, size_t maxSize) const
 {
     return Read(name, maxSize, {});
@@ -118,16 +92,14 @@ bool RegistryKey::HasValue(const char* name) const
 
 std::vector<std::string> RegistryKey::SubkeyNames() const
 {
-    return CollectNames([this](DWORD index, char* name, DWORD* length) {
-        return RegEnumKeyExA(Get(), index, name, length, nullptr, nullptr, nullptr, nullptr);
-    });
-}
-
-std::vector<std::string> RegistryKey::ValueNames() const
-{
-    return CollectNames([this](DWORD index, char* name, DWORD* length) {
-        return RegEnumValueA(Get(), index, name, length, nullptr, nullptr, nullptr, nullptr);
-    });
+    std::vector<std::string> names;
+    std::string buffer(kMaxNameSize, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = kMaxNameSize;
+        if (RegEnumKeyExA(Get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        names.push_back(buffer.substr(0, length));
+    }
 }
 
 bool RegistryKey::WriteBytes(const char* name, ByteSpan bytes, DWORD type) const

@@ -46,12 +46,10 @@ public:
     // list, ReadText gives the first.
     RegistryValue<uint32_t> ReadNumber(const char* name) const;
     RegistryValue<std::string> ReadText(const char* name, size_t maxSize = kMaxValueSize) const;
-    RegistryValue<std::vector<std::string>> ReadTextList(const char* name, size_t maxSize = kMaxValueSize) const;
     // The bytes of a value of any type.
     RegistryValue<Bytes> ReadBytes(const char* name, size_t maxSize = kMaxValueSize) const;
     bool HasValue(const char* name) const;
     std::vector<std::string> SubkeyNames() const;
-    std::vector<std::string> ValueNames() const;
 
     bool WriteNumber(const char* name, uint32_t value) const;
     bool WriteText(const char* name, std::string_view text) const;

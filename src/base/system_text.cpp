@@ -30,14 +30,6 @@ std::string GuidToString(const GUID& guid)
                           tail[7]));
 }
 
-std::optional<GUID> ParseGuid(std::string_view text)
-{
-    GUID guid{};
-    if (text.empty() || FAILED(IIDFromString(ToWide(text).c_str(), &guid)))
-        return std::nullopt;
-    return guid;
-}
-
 std::string SystemMessage(DWORD error)
 {
     char message[512] = {};

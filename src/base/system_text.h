@@ -2,7 +2,6 @@
 
 #include "base/win32.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,6 @@ std::wstring ToWide(std::string_view text);
 
 // The registry's form: braces and upper-case digits.
 std::string GuidToString(const GUID& guid);
-std::optional<GUID> ParseGuid(std::string_view text);
 
 // The system's message for a Win32 error; empty when it has none.
 std::string SystemMessage(DWORD error);

@@ -11,8 +11,6 @@
 
 inline constexpr DWORD L2_REASON_CODE_SUCCESS = 0;
 inline constexpr DWORD L2_REASON_CODE_UNKNOWN = 0x10001;
-inline constexpr DWORD L2_REASON_CODE_IHV_BASE = 0x90000;
-inline constexpr DWORD L2_REASON_CODE_GROUP_SIZE = 0x10000;
 
 enum DOT11EXT_IHV_INDICATION_TYPE : DWORD {
     IndicationTypeNicSpecificNotification,

@@ -26,7 +26,6 @@ TEST(NamedObjects, SectionThatAnotherMadeSmallerGivesNoView)
     ASSERT_TRUE(first && same);
     first.View()[99] = 7;
     EXPECT_EQ(same.View()[99], 7);
-    EXPECT_TRUE(same.AlreadyExisted() && !first.AlreadyExisted());
     EXPECT_TRUE(larger.View().empty());
 }
 

@@ -7,7 +7,6 @@
 namespace tavrix {
 namespace {
 
-using testing::ElementsAre;
 using testing::Optional;
 
 class Registry : public testing::Test {
@@ -27,7 +26,6 @@ TEST_F(Registry, TextsNeedNoTerminatorButMustFit)
     EXPECT_EQ(key.ReadText("Bare", 4).value(), "abc");
     EXPECT_EQ(key.ReadText("Bare", 2).Error(), ERROR_MORE_DATA);
     EXPECT_EQ(key.ReadText("List").value(), "one");
-    EXPECT_THAT(key.ReadTextList("List").value(), ElementsAre("one", "two"));
     EXPECT_EQ(key.ReadText("Empty").value(), "");
 }
 
@@ -50,7 +48,7 @@ TEST_F(Registry, WritesHaveTheirTypesAndTerminators)
     EXPECT_EQ(stored.Get("Text")->data, sim::Bytes({'a', 'b', 0}));
     EXPECT_EQ(stored.Get("List")->data, sim::Bytes({'a', 0, 'b', 0, 0}));
     EXPECT_TRUE(key.DeleteValue("Text"));
-    EXPECT_THAT(key.ValueNames(), testing::UnorderedElementsAre("Number", "List"));
+    EXPECT_FALSE(stored.Get("Text"));
     EXPECT_FALSE(RegistryKey::Open(stored.Path()).WriteNumber("Number", 8));
 }
 

@@ -43,9 +43,6 @@ TEST(Text, GuidHasTheRegistrysForm)
 {
     const GUID guid = {0xA, 0xB, 0xC, {0xD, 0xE, 1, 2, 3, 4, 5, 0xFF}};
     EXPECT_EQ(GuidToString(guid), "{0000000A-000B-000C-0D0E-0102030405FF}");
-    EXPECT_TRUE(ParseGuid("{0000000a-000b-000c-0d0e-0102030405ff}") == guid);
-    for (const char* malformed : {"", "Shell.Application", "{0000000A-000B-000C-0D0E-0102030405F}"})
-        EXPECT_FALSE(ParseGuid(malformed)) << malformed;
 }
 
 } // namespace
