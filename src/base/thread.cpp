@@ -18,8 +18,9 @@ class ThreadList {
 public:
     using Entry = std::shared_ptr<UniqueHandle>;
 
+    // Never throws, as the thread is running already. One that cannot be listed still holds the module.
     void Add(HANDLE thread)
-    {
+    try {
         auto copy = std::make_shared<UniqueHandle>();
         const HANDLE process = GetCurrentProcess();
         if (!DuplicateHandle(process, thread, process, copy->Put(), 0, FALSE, DUPLICATE_SAME_ACCESS))
@@ -27,6 +28,7 @@ public:
         CAutoLock lock(m_Lock);
         DropEnded();
         m_Threads.push_back(std::move(copy));
+    } catch (const std::bad_alloc&) {
     }
 
     Entry AnyOtherRunning()

@@ -42,23 +42,27 @@ void Bind(ADAPTER_RECORD& record)
     }
 }
 
+// The adapter works without its station. Were its arrival to fail now, the service would never remove it.
 void StartVirtualStationRequest(const ADAPTER_RECORD& record)
-{
+try {
     if (!IsWindows7OrLater() || record.isVirtualStation || !g_Dot11VirtualStationAPIs.Dot11ExtRequestVirtualStation)
         return;
     DebugPrint("NelwaSvc: AddIHVAdapter - Starting requestvirtualstation thread...\r\n");
     StartDetachedThread([record] { RequestVirtualStation(record); });
+} catch (const std::bad_alloc&) {
 }
 
 } // namespace
 
-DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RECORD record)
+DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RECORD announced)
 {
+    const auto stored = std::make_shared<ADAPTER_RECORD>(std::move(announced));
+    ADAPTER_RECORD& record = *stored;
     const auto index = table.Reserve();
     if (!index)
         return table.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     {
-        const ScopeExit store([&] { table.Store(*index, record); });
+        const ScopeExit store([&] { table.Store(*index, stored); });
         Bind(record);
     }
     if (!record.inUse) {

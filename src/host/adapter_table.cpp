@@ -25,12 +25,12 @@ bool AdapterTable::IsOpen() const
     return !m_Places.empty();
 }
 
-std::optional<ADAPTER_RECORD> AdapterTable::FindAdapterByHandle(HANDLE serviceHandle) const
+AdapterTable::RecordPtr AdapterTable::FindAdapterByHandle(HANDLE serviceHandle) const
 {
     return Find([&](const ADAPTER_RECORD& record) { return record.serviceHandle == serviceHandle; });
 }
 
-std::optional<ADAPTER_RECORD> AdapterTable::FindAdapterByMac(const MacAddress& mac) const
+AdapterTable::RecordPtr AdapterTable::FindAdapterByMac(const MacAddress& mac) const
 {
     return Find([&](const ADAPTER_RECORD& record) { return record.mac == mac; });
 }
@@ -42,18 +42,18 @@ std::optional<size_t> AdapterTable::Reserve()
         TRACE_INFO("NelwaSvc: AddIHVAdapter (%d)", static_cast<int>(index));
         Place& place = m_Places[index];
         if (!place.reserved && !(place.record && place.record->inUse)) {
-            place = {std::nullopt, true};
+            place = {nullptr, true};
             return index;
         }
     }
     return std::nullopt;
 }
 
-void AdapterTable::Store(size_t index, const ADAPTER_RECORD& record)
+void AdapterTable::Store(size_t index, RecordPtr record)
 {
     CAutoLock lock(m_Lock);
     if (index < m_Places.size() && m_Places[index].reserved)
-        m_Places[index] = {record, false};
+        m_Places[index] = {std::move(record), false};
 }
 
 void AdapterTable::Erase(HANDLE serviceHandle)
@@ -65,14 +65,14 @@ void AdapterTable::Erase(HANDLE serviceHandle)
     }
 }
 
-std::optional<ADAPTER_RECORD> AdapterTable::Find(const std::function<bool(const ADAPTER_RECORD&)>& matches) const
+AdapterTable::RecordPtr AdapterTable::Find(const std::function<bool(const ADAPTER_RECORD&)>& matches) const
 {
     CAutoLock lock(m_Lock);
     for (const Place& place : m_Places) {
         if (place.record && matches(*place.record))
             return place.record;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace tavrix

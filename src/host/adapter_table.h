@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,10 +10,12 @@
 
 namespace tavrix {
 
-// The records of the adapters that the service announced. Safe from any thread: it hands out copies, and a table that
-// is not open is merely empty.
+// The records of the adapters that the service announced. Safe from any thread: a stored record never changes, and a
+// table that is not open is merely empty. Storing and finding take no memory, so a removal cannot fail for lack of it.
 class AdapterTable {
 public:
+    using RecordPtr = std::shared_ptr<const ADAPTER_RECORD>;
+
     static constexpr size_t kCapacity = 20;
 
     void Open();
@@ -20,21 +23,21 @@ public:
     bool IsOpen() const;
 
     // Both also find the record that a failed bind left behind, which is not in use and carries the bind error.
-    std::optional<ADAPTER_RECORD> FindAdapterByHandle(HANDLE serviceHandle) const;
-    std::optional<ADAPTER_RECORD> FindAdapterByMac(const MacAddress& mac) const;
+    RecordPtr FindAdapterByHandle(HANDLE serviceHandle) const;
+    RecordPtr FindAdapterByMac(const MacAddress& mac) const;
 
     // Holds the first place that is not in use until Store fills it. Nothing when the table is full.
     std::optional<size_t> Reserve();
-    void Store(size_t index, const ADAPTER_RECORD& record);
+    void Store(size_t index, RecordPtr record);
     void Erase(HANDLE serviceHandle);
 
 private:
     struct Place {
-        std::optional<ADAPTER_RECORD> record;
+        RecordPtr record;
         bool reserved = false;
     };
 
-    std::optional<ADAPTER_RECORD> Find(const std::function<bool(const ADAPTER_RECORD&)>& matches) const;
+    RecordPtr Find(const std::function<bool(const ADAPTER_RECORD&)>& matches) const;
 
     mutable CQ17CriticalSection m_Lock;
     std::vector<Place> m_Places;

@@ -203,8 +203,11 @@ try {
     case RequestCode::SetWirelessPolicies:
     case RequestCode::SetCoexSystemMode:
         // These concern the whole machine, so they may name no adapter; only an unknown address has no record.
-        return m_Adapters.FulfillTheSystemRequest(
-            request, request.Mac() == MacAddress{} ? ADAPTER_RECORD{} : m_Table.FindAdapterByMac(request.Mac()));
+        if (request.Mac() == MacAddress{}) {
+            const ADAPTER_RECORD blank;
+            return m_Adapters.FulfillTheSystemRequest(request, &blank);
+        }
+        return m_Adapters.FulfillTheSystemRequest(request, m_Table.FindAdapterByMac(request.Mac()).get());
     case RequestCode::GetHWAdapterStatus:
         return GetHWAdapterStatus(request);
     default:

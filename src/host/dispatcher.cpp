@@ -24,15 +24,19 @@ try {
 template <typename Unlist>
 void Dismiss(CQ17CriticalSection& mainLock, Unlist unlist)
 {
-    std::vector<AdapterPtr> adapters;
+    decltype(unlist()) adapters;
     {
         CAutoLock lock(mainLock);
         RemovalStep([&] { adapters = unlist(); });
-        for (const AdapterPtr& adapter : adapters)
-            RemovalStep([&] { adapter->Retire(); });
+        for (const AdapterPtr& adapter : adapters) {
+            if (adapter)
+                RemovalStep([&] { adapter->Retire(); });
+        }
     }
-    for (const AdapterPtr& adapter : adapters)
-        RemovalStep([&] { PluginHost().KMMDL_RemoveAdapter(*adapter); });
+    for (const AdapterPtr& adapter : adapters) {
+        if (adapter)
+            RemovalStep([&] { PluginHost().KMMDL_RemoveAdapter(*adapter); });
+    }
 }
 
 } // namespace
@@ -90,8 +94,8 @@ void CTavrixAdapters::RemoveAdapter(const ADAPTER_RECORD& record)
 {
     Dismiss(m_MainLock, [&] {
         m_AdapterRemoved = true;
-        const AdapterPtr adapter = m_Adapters.Remove(record);
-        return adapter ? std::vector{adapter} : std::vector<AdapterPtr>();
+        // No vector: an allocation that failed here would drop the adapter unretired.
+        return std::array{m_Adapters.Remove(record)};
     });
 }
 

@@ -53,7 +53,7 @@ public:
 
     // Client requests (dispatcher_requests.cpp)
     Reply FulfillTheRequest(const ADAPTER_RECORD& record, const Request& request);
-    Reply FulfillTheSystemRequest(const Request& request, const std::optional<ADAPTER_RECORD>& record);
+    Reply FulfillTheSystemRequest(const Request& request, const ADAPTER_RECORD* record);
     // As many whole records as a reply holds.
     Reply GetAdapterList(bool pan);
 

@@ -112,12 +112,12 @@ Reply CTavrixAdapters::ServeRequest(CBasicAdapter& adapter, const Request& reque
     return reply;
 }
 
-Reply CTavrixAdapters::FulfillTheSystemRequest(const Request& request, const std::optional<ADAPTER_RECORD>& record)
+Reply CTavrixAdapters::FulfillTheSystemRequest(const Request& request, const ADAPTER_RECORD* record)
 try {
     CAutoLock lock(m_MainLock);
     if (!record)
         TRACE_FAILURE("FulfillTheSystemRequest- No Adapter\n");
-    const CSystemReg registry(record ? &*record : nullptr);
+    const CSystemReg registry(record);
 
     switch (request.Code()) {
     case RequestCode::GetWirelessPolicies:

@@ -33,6 +33,7 @@ public:
     void ProcessAdapterSpecificEvent(const AdapterEvent&) override {}
     bool IsEventAllowed(EventCode) const override { return allowsEvents; }
     DWORD ReceiveSecurityPacket(ByteSpan) override { return onCall(), ERROR_SUCCESS; }
+    DWORD SendDot1xSecurityPacket(ByteSpan) override { return onCall(), ERROR_SUCCESS; }
     DWORD StopPostAssociate(const MacAddress&, uint32_t) override { return onCall(), ERROR_SUCCESS; }
     DWORD AdapterReset() override { return onCall(), ERROR_SUCCESS; }
 
@@ -191,6 +192,8 @@ TEST_F(Dispatcher, CallsRunUnderTheirLockAndNoExceptionEscapes)
          [&] { return dispatcher.StopPostAssociate(record, nullptr, 0) == ERROR_INVALID_PARAMETER; }},
         {"NelwaSvc: ReceiveSecurityPacket() - aborted due to adapter disable", false,
          [&] { return dispatcher.ReceiveSecurityPacket(record, {}) == ERROR_INVALID_PARAMETER; }},
+        {"NelwaSvc: SendDot1xSecurityPacket() - Unknown Exception", false,
+         [&] { return dispatcher.SendDot1xSecurityPacket(record, {}) == ERROR_INVALID_PARAMETER; }},
         {"NelwaSvc: AdapterReset() - Unknown Exception", false,
          [&] { return dispatcher.AdapterReset(record) == ERROR_INVALID_PARAMETER; }},
         {"FulfillTheRequest() aborted due to adapter disable", true,
@@ -296,7 +299,7 @@ TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
 TEST_F(Dispatcher, CoexistenceModeGoesToEveryAdapterAndFailsIfOneRefuses)
 {
     const auto setMode = [&](uint32_t mode) {
-        return dispatcher.FulfillTheSystemRequest(Request(Block(951, mode)), std::nullopt).StatusWord();
+        return dispatcher.FulfillTheSystemRequest(Request(Block(951, mode)), nullptr).StatusWord();
     };
     EXPECT_EQ(setMode(1), Status::Success);
 
@@ -386,7 +389,7 @@ TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
     for (const auto& [bindError, status] :
          {std::pair(Status::MediumQueryFailed, 285579u), {Status::Success, 285537u}}) {
         record.bindError = bindError;
-        table.Store(table.Reserve().value(), record);
+        table.Store(table.Reserve().value(), std::make_shared<ADAPTER_RECORD>(record));
         sim::Client client;
         client.Post(client.Block(record.mac, 801));
         clients.OnClientRequest(0);

@@ -100,8 +100,11 @@ bool Kmmdl::PostKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 }
 
 void Kmmdl::DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record)
-{
+try {
     FindKmmdlEventMessage(message)->Handle(*this, std::move(record));
+} catch (...) {
+    // Only this event is lost. Without the host thread no key exchange could ever end again.
+    TRACE_FAILURE("DispatchKmmdlEventMessage- Unknown Exception\n");
 }
 
 std::shared_ptr<CKmmdlPluginIf> Kmmdl::CallOriginator(const CKmmdlPluginIf* originator) const
