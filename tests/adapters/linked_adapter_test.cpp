@@ -180,6 +180,20 @@ TEST_F(LinkedAdapter, AppliedProfileReachesDriverAndRegistryAndBecomesCurrentWit
     EXPECT_FALSE(adapter.m_LinkUp || adapter.m_StatusFlagB);
 }
 
+TEST_F(LinkedAdapter, ProfilesBandGoesToTheDriverInItsNumberingAndARefusalStopsNothing)
+{
+    constexpr uint32_t kOidBand = 0xFF100032;
+    ProfileRecord profile = WepProfile();
+    for (const auto& [band, sent] : {std::pair(1u, 0u), {2, 1}, {3, 2}, {0, 2}}) {
+        profile.Band = ProfileBand{band};
+        EXPECT_EQ(Apply(profile), Status::Success);
+        EXPECT_EQ(driver.Stored(kOidBand), sim::Bytes::Words({sent})) << band;
+    }
+    driver.FailWithStatus(kOidBand);
+    EXPECT_EQ(Apply(profile), Status::Success);
+    EXPECT_TRUE(machine.traces.Has("Failed to set band type"));
+}
+
 TEST_F(LinkedAdapter, OnlyADifferentProfileCostsTheLinkAndTheLease)
 {
     ASSERT_EQ(Apply(WepProfile()), Status::Success);
@@ -417,6 +431,27 @@ TEST_F(LinkedAdapter, DisablingAllOptionsTriesEachAndNamesTheLastRefused)
         EXPECT_EQ(driver.Stored(0xFF100000 + number), sim::Bytes::Words({0}));
         driver.FailWithStatus(0xFF100000 + number);
         EXPECT_EQ(ToNumber(security.DisableAllOptions()), code);
+    }
+}
+
+TEST_F(LinkedAdapter, BaseCipherClassDisassociatesWithTheStandardOid)
+{
+    constexpr uint32_t kOidDisassociate = 0x0D010114;
+    EXPECT_TRUE(security.CAdapter_802_1x::Disassociate());
+    EXPECT_EQ(driver.Stored(kOidDisassociate).U32(0), 1u);
+    driver.FailTransport(kOidDisassociate);
+    EXPECT_FALSE(security.CAdapter_802_1x::Disassociate());
+}
+
+TEST(SupplicantEvent, StatusAndStateBecomeResultAndReason)
+{
+    const std::tuple<int, int, DWORD, DWORD> cases[] = {
+        {0, 7, 0, 0},         {0, 1, 0, 0x10001}, {0, 10, 0, 0x10001}, {101, 2, 0, 0x10001},
+        {213, 2, 0, 0x10001}, {214, 2, 1168, 0},  {0, 8, 1168, 0},
+    };
+    for (const auto& [status, state, result, reason] : cases) {
+        const StepOutcome outcome = GetMSStatusFrom1XEvent(status, state);
+        EXPECT_EQ(std::pair(outcome.result, outcome.reason), std::pair(result, reason)) << status << ", " << state;
     }
 }
 

@@ -167,6 +167,17 @@ TEST_F(PreAssociation, RefusedSwitchOrPluginThatCannotStartFailsTheStep)
     EXPECT_EQ(PreAssociate(enterprise), Ending());
 }
 
+using WithoutSessionPlugin = MachineTest;
+
+TEST_F(WithoutSessionPlugin, OnlyAProfileThatNeedsItFails)
+{
+    Adapter& adapter = machine.AddAdapter();
+    const Outcome step = service.PerformPreAssociate(adapter, EnterpriseNetwork(service, adapter));
+    const Call completion = service.WaitForCompletion(step).value();
+    EXPECT_EQ(Ending(completion.result, completion.reason), Ending(31, kReasonUnknown));
+    EXPECT_TRUE(Connect(machine, adapter, WepNetwork(service, adapter), {.authorized = true}));
+}
+
 TEST_F(PreAssociation, ResetInTheMiddleCancelsTheStepAndLeavesNoPluginRunning)
 {
     service.OnCall(Api::SetAuthAlgorithm, [this](const Call&) { service.AdapterReset(adapter); });

@@ -104,6 +104,18 @@ TEST_F(PanDhcpService, AccessPointComesUpAfterFiveFailedStarts)
     EXPECT_THAT(machine.clock.pauses.Where([](DWORD length) { return length == 3000; }), SizeIs(4));
 }
 
+TEST_F(PanDhcpService, AccessPointComesUpWhereTheServiceIsNotInstalled)
+{
+    machine.module.Hook("OpenServiceA", [](SC_HANDLE, const char*, DWORD) -> SC_HANDLE {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return nullptr;
+    });
+    EXPECT_TRUE(BringUp());
+    EXPECT_TRUE(Ask(kGetDhcpSettings).Succeeded());
+    EXPECT_EQ(Switch(true).status, kGeneralFailure);
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED});
+}
+
 TEST_F(PanDhcpService, StartWaitsForAStopThatTookTooLong)
 {
     ApplyProfile();

@@ -39,6 +39,7 @@ TEST_F(PanRequests, SettingsReachTheDriverInItsLayoutAndItsRefusalReachesTheClie
         {1108, Bytes::Words({0, 0, 9}), 0xFF100208, Bytes::Words({0, 0, 1, 0})},
         {1108, Bytes::Words({3, 7, 0, 11, 12, 13}), 0xFF100208, Bytes::Words({8, 1, 0, 11, 12}).Add(Bytes(3))},
         {1129, {}, 0xFF10020E, Bytes(4)},
+        {kStartDevice, {}, kOidStartDevice, Bytes(4)},
         {837, {}, 0xFF10020E, Bytes(4)},
     };
     for (const auto& [code, sent, oid, payload] : cases) {
@@ -51,6 +52,17 @@ TEST_F(PanRequests, SettingsReachTheDriverInItsLayoutAndItsRefusalReachesTheClie
         const Reply refused = Ask(code, sent);
         EXPECT_EQ(std::tuple(refused.status, refused.flag), std::tuple(kDriverRejected, 0u));
         driver.Heal(oid);
+    }
+}
+
+TEST_F(PanRequests, QueryThatTheDriverRefusesGivesItsStatusAndNoData)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {1131, 0xFF10020F}, {1173, 0xFF10021F}, {1174, 0xFF100220}, {1102, kOidDeviceList}, {1172, kOidDeviceList}};
+    for (const auto& [code, oid] : cases) {
+        driver.FailWithStatus(oid);
+        const Reply reply = Ask(code);
+        EXPECT_EQ(std::tuple(reply.status, reply.flag, reply.length), std::tuple(kDriverRejected, 0u, 0u)) << code;
     }
 }
 
@@ -169,6 +181,13 @@ TEST_F(PanRequests, DeviceListIsWalkedOnlyInsideWhatTheDriverReturned)
         EXPECT_EQ(Ask(code).data.U32(0), 1u);
         driver.Store(kOidDeviceList, DeviceList(std::vector(9, device)));
         ExpectOutOfRange(Ask(code));
+        driver.Store(kOidDeviceList, DeviceList({Device{}, device}));
+        ExpectOutOfRange(Ask(code));
+
+        driver.On(kOidDeviceList,
+                  [&](const OidRequest&) { return OidReply{.data = DeviceList({device}), .blockLength = 0}; });
+        EXPECT_EQ(Ask(code).data.U32(0), 0u);
+        driver.On(kOidDeviceList, {});
     }
 }
 

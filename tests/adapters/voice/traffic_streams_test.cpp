@@ -14,6 +14,7 @@ using testing::IsEmpty;
 
 constexpr uint32_t kFailure = 285583;
 constexpr uint32_t kNotLocked = 0x800443C8;
+constexpr uint32_t kUnsupportedCodec = 0x80004005;
 constexpr char kMutex[] = "Global\\TAVRIX_QOS_PROFILE_EVENT";
 enum Kind : uint32_t { kNew, kDeleted, kRenegotiated, kStatistics };
 
@@ -199,6 +200,7 @@ TEST_F(TrafficStreams, RenegotiationReplacesTheStreamOnlyWhenAdmitted)
     EXPECT_EQ(Send(kRenegotiateStream, better.RenegotiateRequest(5)), kFailure);
     EXPECT_EQ(Send(kRenegotiateStream, Stream{}.RenegotiateRequest(2)), 0x800443CAu);
     EXPECT_TRUE(machine.traces.Has("VoIP: Profile already used in a flow."));
+    EXPECT_EQ(Send(kRenegotiateStream, Stream{.profile = 2, .codec = 28}.RenegotiateRequest(2)), kUnsupportedCodec);
 
     ASSERT_EQ(Send(kRenegotiateStream, better.RenegotiateRequest(2)), 0u);
     EXPECT_EQ(Sent().Slice(0, 8), Bytes::FromHex("03 F32C00 4480 4400"));

@@ -128,6 +128,19 @@ TEST_F(Discovery, ZeroAddressesAndOwnerlessClientsTouchNoOtherRecord)
     EXPECT_EQ(Record(3).Text(24), "");
 }
 
+TEST_F(Discovery, UnreadableGroupInfoIsPassedOverAndADeviceWithoutInfoKeepsItsOneRecord)
+{
+    const Bytes nameless = ClientDescriptor({.address = PeerAddress(9), .name = std::string(33, 'n')});
+    const Bytes groups = Attribute(kGroupInfo, nameless).Add(Attribute(kGroupInfo, ClientDescriptor(kCamera)));
+    Gather(DiscoveryItems({DiscoveryItem(kTv.address, TerseFrame(true, groups), "DIRECT-tv"),
+                           DiscoveryItem(kCamera.address, TerseFrame(false))}));
+
+    ASSERT_THAT(Names(), ElementsAre("(unknown)", "(unknown)"));
+    EXPECT_EQ(Record(0).U32(336), 1u);
+    EXPECT_EQ(Record(1).MacAt(0), kCamera.address);
+    EXPECT_EQ(Record(1).MacAt(12), kTv.address);
+}
+
 TEST_F(Discovery, FullListTakesNoFurtherDeviceButStillUpdatesItsOwn)
 {
     std::vector<Bytes> items = Crowd(63);

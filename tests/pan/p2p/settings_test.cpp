@@ -46,6 +46,19 @@ TEST_F(P2pSettings, TimeoutAndNameFollowTheRegistry)
     }
 }
 
+TEST_F(P2pSettings, BrandStandsInForAComputerNameThatCannotBeRead)
+{
+    const std::string brand = "Tavrix(R) Brevanto(R)";
+    kPanKey.SetText("P2pDeviceName", "Never advertised");
+    machine.module.Hook("GetComputerNameA", [](char*, DWORD*) -> BOOL { return FALSE; });
+    ASSERT_EQ(machine.Restart(), DWORD{ERROR_SUCCESS});
+
+    EXPECT_EQ(Ask(kGetOwnRecord).data.Text(62), brand);
+    Ask(kAddNetwork, NetworkRequest(kDeviceMode, "x", station.mac));
+    EXPECT_THAT(driver.Stored(kOidModifyElements).Hex(),
+                testing::HasSubstr(WpsAttribute(kDeviceName, Bytes::FromText(brand)).Hex()));
+}
+
 TEST_F(P2pSettings, ModeIsKeptOnlyWhenTheDriverTakesIt)
 {
     for (const auto& [mode, driverMode, state] : {std::tuple(7u, 0u, 6u), {1, 1, 9}, {2, 2, 6}}) {
