@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kGetAdapterType = 801;
 constexpr uint32_t kUnknownRequest = 1;
-constexpr uint32_t kMayGoUnanswered[] = {17, 38, 39};
 constexpr uint32_t kLogMode = 623;
 constexpr uint32_t kLogMask = 624;
 constexpr DWORD kDirectLinkWaitMs = 500;

@@ -36,6 +36,14 @@ protected:
         }
     }
 
+    Adapter& AddStation()
+    {
+        Adapter& station = machine.InstallVirtualStation(adapter);
+        FurnishDriver(station);
+        EXPECT_EQ(service.InitAdapter(station), 0u);
+        return station;
+    }
+
     // Whether the step ends well. One that was accepted must be completed.
     bool Succeeds(const Outcome& step)
     {
@@ -47,6 +55,7 @@ protected:
     }
 
     Plugin& session = InstallPlugin(machine, kSessionPlugin);
+    Plugin& authenticator = InstallPlugin(machine, kAuthenticatorPlugin);
     Adapter& adapter = machine.InstallAdapter(Generation::Cyrrel);
 
 private:
@@ -98,24 +107,40 @@ TEST_F(OutOfMemory, ProfileHandlersLeakNoBufferOfTheService)
     EXPECT_EQ(service.ValidateProfile(adapter, network).result, 0u);
 }
 
-TEST_F(OutOfMemory, RequestsAreAnswered)
+TEST_F(OutOfMemory, AccessPointComesUpAfterABadStartOrStop)
 {
-    Adapter& station = machine.InstallVirtualStation(adapter);
-    FurnishDriver(station);
-    ASSERT_EQ(service.InitAdapter(station), 0u);
+    Adapter& station = AddStation();
+    const Network network = pan::AccessPointNetwork(service, station, false);
+    const Bytes groupOwner = p2p::NetworkRequest(p2p::kGroupOwnerMode, network.ssid, station.mac);
+    ASSERT_TRUE(pan::StartAccessPoint(machine, station, network));
+    RefuseEachAllocationOf([&] {
+        Disconnect(machine, station);
+        if (machine.Request(station, p2p::kAddNetwork, groupOwner).status == 0 &&
+            Succeeds(service.PerformPreAssociate(station, network)))
+            Succeeds(service.PerformPostAssociate(station));
+    });
+    Disconnect(machine, station);
+    EXPECT_TRUE(pan::StartAccessPoint(machine, station, network));
+}
+
+TEST_F(OutOfMemory, EveryRequestIsAnswered)
+{
+    Adapter& station = AddStation();
     Client client;
-    for (const uint32_t code : {799, 800, 812, 831, 832, 856, 896, 918, 1102, 1151, 1172}) {
+    for (uint32_t code = 1; code <= kHighestRequestCode && !HasFailure(); ++code) {
+        if (std::ranges::count(kMayGoUnanswered, code))
+            continue;
         SCOPED_TRACE(code);
         const Mac& mac = code >= pan::kListDevices ? station.mac : adapter.mac;
         const std::vector<Bytes> valid = ValidRequests(code, mac);
-        const auto ask = [&] { return client.Send(mac, code, valid.empty() ? Bytes() : valid.front()); };
-        RefuseEachAllocationOf([&] { EXPECT_TRUE(ask().Answered()); });
+        const Bytes data = valid.empty() ? Bytes(Client::kMaxData).PutU32(0, 1) : valid.front();
+        RefuseEachAllocationOf([&] { EXPECT_TRUE(client.Send(mac, code, data).Answered()); });
     }
 }
 
 TEST_F(OutOfMemory, IndicationsAreSurvived)
 {
-    Adapter& station = machine.AddVirtualStation(adapter);
+    Adapter& station = AddStation();
     for (Adapter* receiver : {&adapter, &station}) {
         for (const uint16_t code : LiveEventCodes()) {
             for (const Bytes& data : ValidEvents(code, receiver->mac))
@@ -127,12 +152,15 @@ TEST_F(OutOfMemory, IndicationsAreSurvived)
 
 TEST_F(OutOfMemory, AdapterThatCameOrWentBadlyWorksAfterItsNextArrival)
 {
-    RefuseEachAllocationOf([&] {
-        machine.RemoveAdapter(adapter);
-        service.InitAdapter(adapter);
-    });
-    EXPECT_TRUE(machine.Request(adapter, kGetAdapterType).Succeeded());
-    EXPECT_EQ(machine.Request(800).length, 1256u);
+    constexpr uint32_t kListRecordSize = 1256;
+    for (const auto& [each, listRequest] : {std::pair(&adapter, 800), {&AddStation(), 799}}) {
+        RefuseEachAllocationOf([&] {
+            machine.RemoveAdapter(*each);
+            service.InitAdapter(*each);
+        });
+        EXPECT_TRUE(machine.Request(*each, kGetAdapterType).Succeeded());
+        EXPECT_EQ(machine.Request(listRequest).length, kListRecordSize);
+    }
 }
 
 TEST_F(OutOfMemory, ServiceStartsAgainAfterABadStartOrStop)

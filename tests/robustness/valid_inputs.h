@@ -7,6 +7,7 @@
 namespace sim {
 
 inline constexpr uint32_t kHighestRequestCode = 1176;
+inline constexpr uint32_t kMayGoUnanswered[] = {17, 38, 39};
 
 // Both are empty for a code whose data has no structure to speak of.
 std::vector<Bytes> ValidRequests(uint32_t code, const Mac& adapter);
