@@ -13,7 +13,7 @@ endfunction()
 # add_standin(NAME file...): also for a stand-in whose folder has a CMakeLists.txt of its own.
 function(add_standin name)
     # A target named like one of Windows' import libraries would be linked in its place.
-    add_dll(standin_${name} ${ARGN})
+    add_dll(standin_${name} ${ARGN} "${PROJECT_SOURCE_DIR}/sim/standins/no_exception_handler.cpp")
     set_target_properties(standin_${name} PROPERTIES OUTPUT_NAME ${name})
     target_include_directories(standin_${name} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(standin_${name} PRIVATE base)
