@@ -55,6 +55,7 @@ void CBasicAdapter::PulseProviderEvent(ProviderEvent event, ByteSpan data) const
 
 void CBasicAdapter::CountEvent(uint8_t kindBits)
 {
+    // Only the lowest bit counts, and clients expect the counters in an order of their own.
     constexpr size_t kCounterOfBit[kEventCounterCount] = {6, 0, 1, 3, 4, 5, 2};
     if (const size_t bit = std::countr_zero(kindBits); bit < kEventCounterCount)
         ++m_EventCounters[kCounterOfBit[bit]];

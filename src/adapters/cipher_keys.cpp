@@ -25,12 +25,6 @@ constexpr Mapping<ProfileAuthMode, DWORD> kAuthAlgorithms[] = {
     {ProfileAuthMode::Wpa2, DOT11_AUTH_ALGO_RSNA},       {ProfileAuthMode::Wpa2Psk, DOT11_AUTH_ALGO_RSNA_PSK},
 };
 
-constexpr Mapping<uint32_t, ProfileAuthMode> kDriverAuthModes[] = {
-    {0, ProfileAuthMode::Open},       {1, ProfileAuthMode::SharedKey}, {3, ProfileAuthMode::Wpa},
-    {4, ProfileAuthMode::WpaPsk},     {6, ProfileAuthMode::Wpa2},      {7, ProfileAuthMode::Wpa2Psk},
-    {8, ProfileAuthMode::LegacyOnly},
-};
-
 constexpr Mapping<uint32_t, ProfileCipher> kDriverEncryptionStatuses[] = {
     {0, ProfileCipher::Wep40}, {4, ProfileCipher::Tkip},     {5, ProfileCipher::Tkip},     {6, ProfileCipher::Ccmp},
     {7, ProfileCipher::Ccmp},  {8, ProfileCipher::Vendor40}, {9, ProfileCipher::Vendor40},

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/lookup.h"
 #include "platform/adapter_record.h"
 #include "platform/driver_channel.h"
 #include "security/profile/profile_record.h"
@@ -26,6 +27,13 @@ enum class SecurityStep : uint32_t {
     WepKey = 269228,
     Option040 = 269233,
     Option045 = 269234,
+};
+
+// The driver's numbering, in its answers and in the legacy profile.
+inline constexpr Mapping<uint32_t, ProfileAuthMode> kDriverAuthModes[] = {
+    {0, ProfileAuthMode::Open},       {1, ProfileAuthMode::SharedKey}, {3, ProfileAuthMode::Wpa},
+    {4, ProfileAuthMode::WpaPsk},     {6, ProfileAuthMode::Wpa2},      {7, ProfileAuthMode::Wpa2Psk},
+    {8, ProfileAuthMode::LegacyOnly},
 };
 
 // Each byte from two digits of the text; a digit that is missing or not hexadecimal counts as 0.

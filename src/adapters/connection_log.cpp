@@ -111,6 +111,7 @@ constexpr ReasonText kExclusionReasons[] = {
     {0x4000000, "WEV_EXCLUDE_LIST_REASON_DHCP_FAILURE"},
 };
 
+// A16 is 16 bits of the event that go into the record's ValueA, and so on.
 enum class Field { Bssid, Ssid, A16, B32, C32, D16, E32, Reason16, Reason32 };
 
 // How one kind of event becomes a record; its fields are in the order in which they follow the head.

@@ -1,11 +1,11 @@
+// The maker's programs build and read the vendor sections through these requests, without knowing their format.
+
 #include "adapters/basic_adapter.h"
 
 #include "adapters/control_record.h"
 #include "base/system_text.h"
 #include "base/text.h"
 #include "security/profile/profile_util.h"
-
-// The maker's programs build and read the vendor sections through these requests, without knowing their format.
 
 namespace tavrix {
 namespace {

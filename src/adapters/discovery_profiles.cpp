@@ -13,7 +13,6 @@ using DiscoveredProfile = std::optional<Wiped<ProfileRecord>>;
 
 constexpr uint32_t kDiscoveryOptions = 0x60104;
 constexpr uint32_t kBasicCiscoFeatures = 0x7F;
-constexpr uint32_t kCiscoMixedCell = 0x200;
 
 // In order of preference.
 constexpr Mapping<uint32_t, ProfileCipher> kCiphers[] = {

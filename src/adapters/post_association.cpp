@@ -61,10 +61,8 @@ DWORD CBasicAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
         return ERROR_INVALID_PARAMETER;
     TRACE_INFO("NelwaSvc: Post State - Controlled:%s Authorized:%s\n", TruthText(port.bPortControlled),
                TruthText(port.bPortAuthorized));
-    const MacAddress& mac = *peer;
-    TRACE_INFO("NelwaSvc: Mac in Association Completion Params - %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1],
-               mac[2], mac[3], mac[4], mac[5]);
-    BeginPostAssociation(securitySession, mac);
+    TRACE_INFO("NelwaSvc: Mac in Association Completion Params - %02x:%02x:%02x:%02x:%02x:%02x\n", MAC_OCTETS(*peer));
+    BeginPostAssociation(securitySession, *peer);
 
     if (port.bPortAuthorized) {
         TRACE_INFO("No authentication needed");

@@ -56,7 +56,7 @@ Reply CBasicAdapter::CheckTcpipBinding(const Request&)
 
 Reply CBasicAdapter::RenewIpAddress(const Request&)
 {
-    return CTcpIpMgr::RenewWithIpconfig(m_Record.guidText) ? Reply::Success() : Reply::Failure(Status::GeneralFailure);
+    return Reply::SuccessIf(CTcpIpMgr::RenewWithIpconfig(m_Record.guidText));
 }
 
 bool CBasicAdapter::HandlesAddressesOf(const ProfileRecord& profile) const

@@ -14,6 +14,9 @@
 #define TRACE_FAILURE(...) TRACE_AT(::tavrix::TraceLevel::Failure, __VA_ARGS__)
 #define TRACE_SEVERE(...) TRACE_AT(::tavrix::TraceLevel::Severe, __VA_ARGS__)
 
+// The six arguments that a format's "%02x:%02x:%02x:%02x:%02x:%02x" takes.
+#define MAC_OCTETS(mac) (mac)[0], (mac)[1], (mac)[2], (mac)[3], (mac)[4], (mac)[5]
+
 namespace tavrix {
 
 enum class TraceLevel : uint32_t {

@@ -16,6 +16,11 @@ inline void Wipe(MutableByteSpan bytes)
     asm volatile("" : : "r"(bytes.data()) : "memory");
 }
 
+inline void WipeText(std::string& text)
+{
+    Wipe(WritableSpanOf(text.data(), text.size()));
+}
+
 template <Record T>
 void WipeRecord(T& record)
 {

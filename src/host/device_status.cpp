@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/handles.h"
+#include "base/identity.h"
 #include "base/text.h"
 #include "host/adapter_types.h"
 #include "platform/registry_library.h"
@@ -49,20 +50,13 @@ std::optional<DEVINST> FindSupportedDevice(DWORD flags)
     return std::nullopt;
 }
 
-std::string ThisMachineName()
-{
-    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = sizeof(name);
-    GetComputerNameA(name, &size);
-    return "\\\\" + std::string(TextOf(name));
-}
-
 DeviceStatus QueryNodeStatus(DEVINST device)
 {
+    const std::string machineName = "\\\\" + LocalComputerName().value_or("");
     MachineConnection machine;
     ULONG status = 0;
     ULONG problem = 0;
-    if (CM_Connect_MachineA(ThisMachineName().c_str(), machine.Put()) != CR_SUCCESS ||
+    if (CM_Connect_MachineA(machineName.c_str(), machine.Put()) != CR_SUCCESS ||
         CM_Get_DevNode_Status_Ex(&status, &problem, device, 0, machine.Get()) != CR_SUCCESS)
         return DeviceStatus::Unknown;
 

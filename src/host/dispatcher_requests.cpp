@@ -74,7 +74,7 @@ Reply SetWirelessPolicies(const CSystemReg& registry, const Request& request)
     const auto policies = ReadAt<WIRELESS_POLICIES>(request.Data());
     if (!policies)
         return Reply::Failure(Status::InvalidRequest);
-    return registry.SetWirelessPolicies(*policies) ? Reply::Success() : Reply::Failure(Status::PoliciesNotWritten);
+    return Reply::SuccessIf(registry.SetWirelessPolicies(*policies), Status::PoliciesNotWritten);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ struct CMediaNotification::State {
     // The address of the adapter whose media state the event is about.
     std::optional<MacAddress> Record(const std::string& name, MediaEvent event)
     {
-        const CAutoLock hold(lock);
+        CAutoLock guard(lock);
         if (!initialized)
             return std::nullopt;
         if (event == MediaEvent::AdapterArrival || event == MediaEvent::AdapterRemoval) {
@@ -196,7 +196,7 @@ bool CMediaNotification::Initialize()
     }
     m_Subscription = std::move(subscription);
 
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     m_State->adapters = std::move(adapters);
     m_State->initialized = true;
     return true;
@@ -206,19 +206,19 @@ bool CMediaNotification::Uninitialize()
 {
     // Cancelled last, with the lock released: WMI may wait for an event that it is delivering.
     const auto subscription = std::move(m_Subscription);
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return std::exchange(m_State->initialized, false);
 }
 
 bool CMediaNotification::EnableSignals()
 {
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return m_State->initialized && !std::exchange(m_State->signalling, true);
 }
 
 void CMediaNotification::DisableSignals()
 {
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     m_State->signalling = false;
 }
 
@@ -229,19 +229,19 @@ const Event& CMediaNotification::Signal(MediaEvent event) const
 
 size_t CMediaNotification::GetAdapterCount() const
 {
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return m_State->adapters.size();
 }
 
 std::optional<std::string> CMediaNotification::GetAdapterDescription(size_t index) const
 {
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return index < m_State->adapters.size() ? std::optional(m_State->adapters[index].description) : std::nullopt;
 }
 
 bool CMediaNotification::IsMediaConnected(size_t index) const
 {
-    const CAutoLock hold(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return index < m_State->adapters.size() && m_State->adapters[index].mediaConnected;
 }
 

@@ -80,7 +80,7 @@ void ReadRedirectThread(Reading& reading)
     char chunk[kChunkSize];
     DWORD length = 0;
     while (ReadFile(reading.pipe.Get(), chunk, sizeof(chunk), &length, nullptr)) {
-        const CAutoLock lock(reading.lock);
+        CAutoLock lock(reading.lock);
         if (!reading.consumer)
             return;
         reading.consumer->Consume({chunk, length});
@@ -91,7 +91,7 @@ void ReadRedirectThread(Reading& reading)
 void EndReader(Reading& reading, HANDLE thread)
 {
     {
-        const CAutoLock lock(reading.lock);
+        CAutoLock lock(reading.lock);
         reading.consumer = nullptr;
     }
     for (int i = 0; i < kCancelTries; ++i) {

@@ -103,7 +103,7 @@ struct CTcpIpMgr::State {
 
     void Refresh()
     {
-        const CAutoLock guard(lock);
+        CAutoLock guard(lock);
         ipv4 = RetrieveSettingsInternal(adapter);
     }
 
@@ -123,7 +123,7 @@ TCPIP_SETTINGS CTcpIpMgr::GetIPv4Settings()
 {
     // Nothing tells the manager when TCP/IP is bound again, so it asks for as long as the answer is no.
     const bool bound = m_BoundToTcpip || IsBoundToTcpip();
-    const CAutoLock guard(m_State->lock);
+    CAutoLock lock(m_State->lock);
     if (bound)
         m_State->Refresh();
     return m_State->ipv4;
@@ -136,7 +136,7 @@ TCPIP_V6_SETTINGS CTcpIpMgr::GetIPv6Settings()
 
 bool CTcpIpMgr::IsDhcpEnabled() const
 {
-    const CAutoLock guard(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return m_State->ipv4.DhcpEnabled != 0;
 }
 

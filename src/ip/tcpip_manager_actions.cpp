@@ -48,7 +48,7 @@ void ReleaseAddress(const std::string& guidText)
 
 void ReleaseAddressThread(const std::string& guidText)
 {
-    const CAutoLock guard(AdapterListLock());
+    CAutoLock lock(AdapterListLock());
     try {
         ReleaseAddress(guidText);
     } catch (const std::bad_alloc&) {

@@ -7,24 +7,25 @@ namespace tavrix {
 
 TCPIP_SETTINGS DefaultIpv4Settings()
 {
-    TCPIP_SETTINGS s{};
-    s.DhcpEnabled = 1;
-    s.HaveWins = 1;
-    for (auto* text : {&s.IpAddress, &s.SubnetMask, &s.DefaultGateway, &s.DhcpServer, &s.DhcpServerMask, &s.PrimaryDns,
-                       &s.SecondaryDns, &s.PrimaryWins, &s.SecondaryWins})
+    TCPIP_SETTINGS settings{};
+    settings.DhcpEnabled = 1;
+    settings.HaveWins = 1;
+    for (auto* text : {&settings.IpAddress, &settings.SubnetMask, &settings.DefaultGateway, &settings.DhcpServer,
+                       &settings.DhcpServerMask, &settings.PrimaryDns, &settings.SecondaryDns, &settings.PrimaryWins,
+                       &settings.SecondaryWins})
         CopyText(*text, kNoIpv4Address);
-    return s;
+    return settings;
 }
 
 TCPIP_V6_SETTINGS DefaultIpv6Settings()
 {
-    TCPIP_V6_SETTINGS s{};
-    s.DhcpEnabled = 1;
-    s.NetbiosOrWins = 1;
-    for (auto* text : {&s.Prefix, &s.DhcpServer, &s.DhcpServerMask, &s.PrimaryDns, &s.SecondaryDns, &s.PrimaryWins,
-                       &s.SecondaryWins})
+    TCPIP_V6_SETTINGS settings{};
+    settings.DhcpEnabled = 1;
+    settings.NetbiosOrWins = 1;
+    for (auto* text : {&settings.Prefix, &settings.DhcpServer, &settings.DhcpServerMask, &settings.PrimaryDns,
+                       &settings.SecondaryDns, &settings.PrimaryWins, &settings.SecondaryWins})
         CopyText(*text, kNoIpv6Address);
-    return s;
+    return settings;
 }
 
 void AppendAddress(TCPIP_V6_SETTINGS& settings, std::string_view address)

@@ -65,7 +65,7 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
         const bool isOwnChange = IsAddressBeingAssigned();
         TRACE_INFO("CDhcpManager: Received Ics change notification\n");
 
-        const CAutoLock lock(mainLock);
+        CAutoLock lock(mainLock);
         const auto manager = weakManager.lock();
         if (!manager || control.StopRequested() || IsShuttingDown())
             return;

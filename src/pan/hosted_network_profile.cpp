@@ -1,6 +1,7 @@
 #include "pan/hosted_network_profile.h"
 
 #include "base/text.h"
+#include "security/ciphers/hex_text.h"
 
 namespace tavrix {
 
@@ -28,9 +29,7 @@ DWORD GetHostedNetworkProfile(const CHostedNetworkApi& hostedNetwork, ProfileRec
         profile.PskUserAlgorithm = kKeyGivenAsText;
         CopyText(profile.PskPassphrase, key);
     } else {
-        std::string digits = ToHex(key);
-        CopyText(profile.Psk, digits);
-        Wipe(WritableSpanOf(digits.data(), digits.size()));
+        CopyText(profile.Psk, ToSecretHex(key));
     }
     return ERROR_SUCCESS;
 }

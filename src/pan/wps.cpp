@@ -38,11 +38,6 @@ Wiped<PAN_WPS_START_CONTEXT> StartContextFor(const MacAddress& adapter, const PA
     return context;
 }
 
-Reply Outcome(bool succeeded)
-{
-    return Reply::Of(succeeded ? Status::Success : Status::GeneralFailure);
-}
-
 } // namespace
 
 Reply CPelnoAdapter::GetCurrentEnrollee(const Request&)
@@ -50,14 +45,15 @@ Reply CPelnoAdapter::GetCurrentEnrollee(const Request&)
     TRACE_INFO("CBasicAdapter::GetCurrentEnrollee");
     const auto wsc = WscPlugin();
     SecretBytes enrollee(Wsc::kEnrolleeSize);
-    return wsc && wsc->GetCurrentEnrollee(enrollee.data()) == S_OK ? Reply::Success(enrollee) : Outcome(false);
+    return wsc && wsc->GetCurrentEnrollee(enrollee.data()) == S_OK ? Reply::Success(enrollee)
+                                                                   : Reply::Failure(Status::GeneralFailure);
 }
 
 Reply CPelnoAdapter::CancelWSCRegistration(const Request&)
 {
     TRACE_INFO("CBasicAdapter::CancelWSCRegistration");
     const auto wsc = WscPlugin();
-    return Outcome(wsc && wsc->CancelRegistration() == S_OK);
+    return Reply::SuccessIf(wsc && wsc->CancelRegistration() == S_OK);
 }
 
 Reply CPelnoAdapter::SetWscPluginFlag(const Request& request)
@@ -65,7 +61,7 @@ Reply CPelnoAdapter::SetWscPluginFlag(const Request& request)
     const auto wsc = WscPlugin();
     const bool on = request.Code() == RequestCode::SetWscPluginFlagOn;
     // The plug-in is told no length, so it gets all the bytes that a request can have.
-    return Outcome(wsc && wsc->SetRequestFlag(ToSecretBytes(request.DataArea()).data(), on) == S_OK);
+    return Reply::SuccessIf(wsc && wsc->SetRequestFlag(ToSecretBytes(request.DataArea()).data(), on) == S_OK);
 }
 
 void CPelnoAdapter::StartWPSRegistrarRegistration()

@@ -74,8 +74,12 @@ public:
 
     // Flag 0 and no data.
     static Reply Failure(Status status) { return Reply(0, status); }
-    // Success, or the failure, by the status.
+    // Success without data, or the failure.
     static Reply Of(Status status) { return status == Status::Success ? Success() : Failure(status); }
+    static Reply SuccessIf(bool succeeded, Status failure = Status::GeneralFailure)
+    {
+        return succeeded ? Success() : Failure(failure);
+    }
     // Flag and status go back as the request carried them, without data.
     static Reply Unchanged(const Request& request) { return Reply(request.Flag(), request.StatusWord()); }
     // The client hears nothing at all.

@@ -13,6 +13,7 @@ constexpr DWORD kClientVersion = 2;
 constexpr int kStatusAttempts = 4;
 constexpr DWORD kStatusRetryMs = 100;
 
+// To the numbers of a profile record's ProfileCipher and ProfileAuthMode, which belong to a higher layer.
 constexpr Mapping<DOT11_CIPHER_ALGORITHM, uint32_t> kCipherCodes[] = {
     {DOT11_CIPHER_ALGO_NONE, 1}, {DOT11_CIPHER_ALGO_WEP40, 2},  {DOT11_CIPHER_ALGO_TKIP, 6},
     {DOT11_CIPHER_ALGO_CCMP, 7}, {DOT11_CIPHER_ALGO_WEP104, 3}, {DOT11_CIPHER_ALGO_WEP, 3},

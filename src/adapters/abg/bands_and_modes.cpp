@@ -2,6 +2,7 @@
 
 #include "adapters/abg/abg_adapter.h"
 
+#include "adapters/abg/driver_event_codes.h"
 #include "base/trace.h"
 
 namespace tavrix {
@@ -36,8 +37,6 @@ constexpr WirelessMode kWirelessModes[] = {
 enum class AdHocPolicy : uint32_t { Allowed = 1, EncryptedOnly = 2, Disabled = 3 };
 
 constexpr char kModelWithout11aAdHoc[] = "PCI\\VEN_1A2B&DEV_3C4D&SUBSYS_00011A2B";
-constexpr uint32_t kRejectedByPolicyMessageId = 0x800403CD;
-constexpr uint32_t kRejectedByModelMessageId = 0x800403D4;
 
 bool PolicyAllows(AdHocPolicy policy, ProfileCipher cipher)
 {
@@ -60,8 +59,7 @@ Reply CBasicabgAdapter::SetRecommendedChannel(const Request& request)
         static_cast<DriverBand>(std::min<uint32_t>(channels.RecommendedBand, ToNumber(DriverBand::Mixed)))};
     if (const OidResult result = m_Driver.Set(Oid::RecommendedChannel, sent); !result)
         return DriverFailure(result);
-    return Settings().SetRecommendedChannel(channels) ? Reply::Success()
-                                                      : Reply::Failure(Status::RecommendedChannelNotStored);
+    return Reply::SuccessIf(Settings().SetRecommendedChannel(channels), Status::RecommendedChannelNotStored);
 }
 
 Status CBasicabgAdapter::SetBandType(ProfileBand band)
@@ -103,7 +101,7 @@ Reply CBasicabgAdapter::CheckIbssAllowed(const Request& request)
 {
     const auto reject = [this](uint32_t messageId, const char* text) {
         EvTraceString(TraceLevel::LogFailure, messageId, text);
-        PulseNamedEvent("Global\\OLVAST_IBSS_REJECTED_EVENT");
+        PulseNamedEvent(kIbssRejectedEventName);
         PulseProviderEvent(ProviderEvent::IbssRejected);
         return Reply::Value<uint16_t>(false);
     };
@@ -112,10 +110,10 @@ Reply CBasicabgAdapter::CheckIbssAllowed(const Request& request)
     if (profile->OpMode == ProfileOpMode::AdHoc) {
         if (HasCapability(Capability::AdHocPolicy) &&
             !PolicyAllows(AdHocPolicy{Settings().GetDisableAdHoc().value}, profile->WepAlgorithm))
-            return reject(kRejectedByPolicyMessageId, "IBSS profile rejected due to policy.");
+            return reject(kIbssPolicyMessageId, "IBSS profile rejected due to policy.");
         if (Contains(m_Record.pnpInstanceId, kModelWithout11aAdHoc) &&
             Settings().GetWirelessMode().value == kMode11aOnly)
-            return reject(kRejectedByModelMessageId, "IBSS profile rejected due to sku.");
+            return reject(kIbssSkuMessageId, "IBSS profile rejected due to sku.");
     }
     return Reply::Value<uint16_t>(true);
 }

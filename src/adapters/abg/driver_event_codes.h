@@ -38,4 +38,9 @@ inline constexpr EventCode kPluginRadioMeasurementReport{0xFF06};
 inline constexpr EventCode kPluginSendComplete{0xFF07};
 inline constexpr EventCode kPluginIappPacketReceived{0xFF08};
 
+// A refused ad hoc network is reported alike, whether the driver refused it or request 880.
+inline constexpr char kIbssRejectedEventName[] = "Global\\OLVAST_IBSS_REJECTED_EVENT";
+inline constexpr uint32_t kIbssPolicyMessageId = 0x800403CD;
+inline constexpr uint32_t kIbssSkuMessageId = 0x800403D4;
+
 } // namespace tavrix

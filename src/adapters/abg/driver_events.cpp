@@ -13,11 +13,8 @@ namespace {
 
 constexpr uint32_t kTghMessageId = 285643;
 constexpr uint32_t kTgkMessageId = 285644;
-constexpr uint32_t kIbssPolicyMessageId = 0x800403CD;
-constexpr uint32_t kIbssSkuMessageId = 0x800403D4;
 constexpr uint32_t kThrottlingMessageId = 0x800403DF;
 
-constexpr uint32_t kProfileOptionLaunchApplication = 0x80;
 constexpr size_t kShortestEventWithData = 3;
 
 struct EXCLUSION_EVENT {
@@ -235,7 +232,7 @@ void CBasicabgAdapter::ReportAdHocRejection(uint32_t messageId, const char* text
 {
     SetAssociationStatus();
     LogForUser(messageId, text);
-    Publish("Global\\OLVAST_IBSS_REJECTED_EVENT", EventBit::IbssRejected, ProviderEvent::IbssRejected);
+    Publish(kIbssRejectedEventName, EventBit::IbssRejected, ProviderEvent::IbssRejected);
 }
 
 void CBasicabgAdapter::OnAdHocRefused(ByteSpan)

@@ -148,7 +148,8 @@ DWORD AnswerWithNumber(KmmdlOidRequest request, uint32_t number, MutableByteSpan
 
 bool CBasicabgAdapter::IsPrivateOid(Oid oid) const
 {
-    return ToNumber(oid) >> 16 == 0xFF10;
+    constexpr uint16_t kPrivateOidGroup = 0xFF10;
+    return HIWORD(ToNumber(oid)) == kPrivateOidGroup;
 }
 
 HRESULT CBasicabgAdapter::KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,

@@ -3,6 +3,7 @@
 #include "adapters/abg/abg_adapter.h"
 
 #include "adapters/cipher_keys.h"
+#include "base/identity.h"
 #include "base/os_version.h"
 #include "base/text.h"
 #include "base/trace.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr char kDefaultLegacyProfileName[] = "M4RV0L1ST88";
 constexpr uint16_t kBand52Channel = 0x100;
 constexpr size_t kDesiredBssidSize = 20;
+constexpr size_t kComputerNameSize = 18;
 
 bool SameKey(const ProfileRecord& stored, const ProfileRecord& profile, size_t key)
 {
@@ -222,14 +224,12 @@ Reply CBasicabgAdapter::ApplyProfile(const Request& request)
 
 void CBasicabgAdapter::SendComputerName() const
 {
-    char name[256] = {};
-    DWORD size = sizeof(name);
-    if (!GetComputerNameA(name, &size))
+    const auto name = LocalComputerName();
+    if (!name)
         return;
-    TRACE_INFO("%s", name);
-
-    char field[18];
-    CopyText(field, TextOf(name));
+    TRACE_INFO("%s", name->c_str());
+    char field[kComputerNameSize];
+    CopyText(field, *name);
     m_Driver.Set(Oid::ComputerName, field);
 }
 

@@ -61,7 +61,7 @@ Reply CBasicabgAdapter::SetSupportedRates(const Request& request)
     const uint32_t mask = GetCumulativeMask(request.As<uint32_t>());
     if (const OidResult result = m_Driver.Set(Oid::SupportedRates, mask); !result)
         return DriverFailure(result);
-    return Settings().SetFixedSupportedRates(mask) ? Reply::Success() : Reply::Failure(Status::SupportedRatesNotStored);
+    return Reply::SuccessIf(Settings().SetFixedSupportedRates(mask), Status::SupportedRatesNotStored);
 }
 
 Reply CBasicabgAdapter::GetAntennaDiversity(const Request& request)
@@ -90,7 +90,7 @@ Reply CBasicabgAdapter::SetAntennaDiversity(const Request& request)
     if (const OidResult result = m_Driver.Set(Oid::AntennaDiversity, sent); !result)
         return DiversityFailure(result, Status::DiversityRefused);
     const bool stored = Settings().SetDiversity(sent.Selected, sent.Values[0], sent.Values[1], sent.Values[2]);
-    return stored ? Reply::Success() : Reply::Failure(Status::DiversityNotStored);
+    return Reply::SuccessIf(stored, Status::DiversityNotStored);
 }
 
 Reply CBasicabgAdapter::SetTxAntenna(const Request& request)

@@ -11,11 +11,6 @@ using Wsc = CKmmdlWscPluginIf;
 
 constexpr uint32_t kStatusRecordSelector = 8;
 
-Reply Outcome(bool succeeded)
-{
-    return Reply::Of(succeeded ? Status::Success : Status::GeneralFailure);
-}
-
 // The plug-in gets a copy of its own, which is wiped afterwards.
 SecretBytes CopyOf(const Request& request)
 {
@@ -31,7 +26,7 @@ std::optional<SecretBytes> Fetch(const std::shared_ptr<Wsc>& wsc, KmmdlResult (W
 
 Reply Answer(const std::optional<SecretBytes>& record)
 {
-    return record ? Reply::Success(*record) : Outcome(false);
+    return record ? Reply::Success(*record) : Reply::Failure(Status::GeneralFailure);
 }
 
 // What the driver adds to its probe requests, as the plug-in builds it.
@@ -99,7 +94,9 @@ Reply CBasicabgAdapter::GetWSCStatusRecord(const Request&)
 {
     const auto wsc = WscPlugin();
     SecretBytes record(Wsc::kStatusRecordSize);
-    return wsc && wsc->GetStatusRecord(record.data(), kStatusRecordSelector) == S_OK ? Answer(record) : Outcome(false);
+    return wsc && wsc->GetStatusRecord(record.data(), kStatusRecordSelector) == S_OK
+               ? Answer(record)
+               : Reply::Failure(Status::GeneralFailure);
 }
 
 // The record is longer than a reply: the first request fetches it, and each one hands out its next piece.
@@ -109,7 +106,7 @@ Reply CBasicabgAdapter::GetWSCConfigData(const Request&)
     if (!m_WscConfigCopy.InProgress()) {
         const auto record = Fetch(WscPlugin(), &Wsc::GetConfigData, Wsc::kConfigDataSize);
         if (!record)
-            return Outcome(false);
+            return Reply::Failure(Status::GeneralFailure);
         m_WscConfigCopy.Begin(*record);
     }
     return m_WscConfigCopy.NextPiece();
@@ -119,14 +116,14 @@ Reply CBasicabgAdapter::StartWSCRegistration(const Request& request)
 {
     TRACE_INFO("StartWSCRegistration");
     const auto wsc = WscPlugin();
-    return Outcome(wsc && OpenWscSession(*wsc) && wsc->StartRegistration(CopyOf(request).data()) == S_OK);
+    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) && wsc->StartRegistration(CopyOf(request).data()) == S_OK);
 }
 
 Reply CBasicabgAdapter::StartWSCRegistrar(const Request&)
 {
     TRACE_INFO("StartWSCRegistrar() WSC");
     const auto wsc = WscPlugin();
-    return Outcome(wsc && OpenWscSession(*wsc) && wsc->StartRegistrar(1) == S_OK);
+    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) && wsc->StartRegistrar(1) == S_OK);
 }
 
 Reply CBasicabgAdapter::StartWSCRegistrarDiscovery(const Request& request)
@@ -136,14 +133,14 @@ Reply CBasicabgAdapter::StartWSCRegistrarDiscovery(const Request& request)
     const bool opened = wsc && OpenWscSession(*wsc);
     if (opened)
         wsc->StartRegistrarDiscovery(CopyOf(request).data());
-    return Outcome(opened);
+    return Reply::SuccessIf(opened);
 }
 
 Reply CBasicabgAdapter::CancelWSCEnrollee(const Request&)
 {
     TRACE_INFO("CancelWSCEnrollee");
     const auto wsc = WscPlugin();
-    return Outcome(wsc && wsc->StopRegistration() == S_OK);
+    return Reply::SuccessIf(wsc && wsc->StopRegistration() == S_OK);
 }
 
 Reply CBasicabgAdapter::SetRegistrarConfigData(const Request& request)
@@ -152,7 +149,7 @@ Reply CBasicabgAdapter::SetRegistrarConfigData(const Request& request)
     const auto wsc = WscPlugin();
     if (wsc)
         wsc->SetRegistrarConfigData(CopyOf(request).data());
-    return Outcome(wsc != nullptr);
+    return Reply::SuccessIf(wsc != nullptr);
 }
 
 Reply CBasicabgAdapter::SendWSCFlagPair(const Request& request)
@@ -160,7 +157,7 @@ Reply CBasicabgAdapter::SendWSCFlagPair(const Request& request)
     const auto wsc = WscPlugin();
     if (wsc)
         wsc->EnableModule(request.As<uint8_t>(1), request.As<uint8_t>(0) != 0);
-    return Outcome(wsc != nullptr);
+    return Reply::SuccessIf(wsc != nullptr);
 }
 
 Reply CBasicabgAdapter::SendWSCFlag(const Request& request)
@@ -168,7 +165,7 @@ Reply CBasicabgAdapter::SendWSCFlag(const Request& request)
     const auto wsc = WscPlugin();
     if (wsc)
         wsc->SetFlag(request.As<uint8_t>());
-    return Outcome(wsc != nullptr);
+    return Reply::SuccessIf(wsc != nullptr);
 }
 
 // The personal-area-network adapter builds its probe requests by itself.

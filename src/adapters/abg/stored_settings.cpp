@@ -38,16 +38,13 @@ Converted ToAdHocPolicy(uint32_t policy)
 
 Converted ToAtimWindow(uint32_t setting)
 {
-    constexpr Mapping<uint32_t, uint32_t> kWindows[] = {{0, 0}, {2, 10}};
     constexpr uint32_t kShortWindow = 3;
-    return Lookup(kWindows, setting).value_or(kShortWindow);
+    return Lookup(kAtimWindows, setting).value_or(kShortWindow);
 }
 
-Converted ToRoamLevel(uint32_t level)
+Converted ToAggressiveness(uint32_t level)
 {
-    constexpr uint32_t kHighest = 4;
-    constexpr uint32_t kMedium = 2;
-    return level <= kHighest ? level : kMedium;
+    return ToRoamLevel(level);
 }
 
 // The value goes back even when it is only the default, in data as long as the request's.
@@ -72,8 +69,9 @@ const DriverSetting kFixedLongPreamble = {Oid::FixedLongPreamble, IsNotZero, &CB
                                           Flagged(Status::LongPreambleNotStored)};
 const DriverSetting kAtimWindow = {Oid::AtimWindow, ToAtimWindow, &CBasicabgReg::SetRecommendedATIMWindow, Sent,
                                    Flagged(Status::AtimWindowNotStored)};
-const DriverSetting kRoamAggressiveness = {Oid::RoamAggressiveness, ToRoamLevel, &CBasicabgReg::SetRoamAggressiveness,
-                                           Requested, Flagged(Status::RoamAggressivenessNotStored)};
+const DriverSetting kRoamAggressiveness = {Oid::RoamAggressiveness, ToAggressiveness,
+                                           &CBasicabgReg::SetRoamAggressiveness, Requested,
+                                           Flagged(Status::RoamAggressivenessNotStored)};
 const DriverSetting kIbssQos = {Oid::IbssQos, IsNotZero, &CBasicabgReg::SetIbssQosEnabled, Requested,
                                 Flagged(Status::IbssQosNotStored)};
 const DriverSetting kAckMode = {Oid::AckMode, IsNotZero, &CBasicabgReg::SetAckMode, Requested,

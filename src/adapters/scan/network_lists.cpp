@@ -162,9 +162,8 @@ ScanEntry DescribeServiceBssList(ByteSpan entries)
         const auto elements = reader.ReadBytes(bss->ElementsLength);
         if (!elements)
             break;
-        const MacAddress& mac = network.Bssid = bss->Bssid;
-        TRACE_INFO("NelwaSvc - AP/Peer MAC Address - %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1], mac[2], mac[3],
-                   mac[4], mac[5]);
+        network.Bssid = bss->Bssid;
+        TRACE_INFO("NelwaSvc - AP/Peer MAC Address - %02x:%02x:%02x:%02x:%02x:%02x\n", MAC_OCTETS(network.Bssid));
         network.BssType = BssTypeOf(bss->BssType);
         if (network.BssType == ScanBssType::Infrastructure)
             AddAccessPoint(*bss, *elements, network);

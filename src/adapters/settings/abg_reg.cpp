@@ -28,11 +28,7 @@ constexpr uint32_t kAllWirelessModes = 8;
 constexpr Mapping<uint32_t, uint32_t> kWirelessModes[] = {{1, 17}, {2, 0},  {3, 16},
                                                           {4, 18}, {5, 32}, {kAllWirelessModes, 34}};
 
-constexpr Mapping<uint32_t, uint32_t> kAtimWindows[] = {{0, 0}, {2, 10}};
 constexpr uint32_t kOtherAtimWindow = 1;
-
-constexpr uint32_t kHighestRoamLevel = 4;
-constexpr uint32_t kDefaultRoamLevel = 2;
 
 // A setting that clients count from 1 and the registry from 0.
 struct CountedSetting {
@@ -62,11 +58,6 @@ std::optional<uint32_t> ReadNumberText(const RegistryKey& key, const char* name,
 StoredSetting ReadFlag(const RegistryKey& key, const char* name, bool whenMissing)
 {
     return {key.ReadNumber(name).value_or(whenMissing) == 1, static_cast<bool>(key)};
-}
-
-uint32_t ToRoamLevel(uint32_t level)
-{
-    return level <= kHighestRoamLevel ? level : kDefaultRoamLevel;
 }
 
 } // namespace

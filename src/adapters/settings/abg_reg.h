@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/lookup.h"
 #include "base/registry.h"
 #include "platform/adapter_record.h"
 #include "security/profile/profile_record.h"
@@ -23,6 +24,16 @@ struct CHANNEL_MASK_RECORD {
     uint32_t ChannelMaskBand52J;
 };
 static_assert(sizeof(CHANNEL_MASK_RECORD) == 36 && offsetof(CHANNEL_MASK_RECORD, RecommendedChannel24) == 16);
+
+// The driver and the registry number these two alike. Any other ATIM setting is the short window.
+inline constexpr Mapping<uint32_t, uint32_t> kAtimWindows[] = {{0, 0}, {2, 10}};
+inline constexpr uint32_t kDefaultRoamLevel = 2;
+
+constexpr uint32_t ToRoamLevel(uint32_t level)
+{
+    constexpr uint32_t kHighestRoamLevel = 4;
+    return level <= kHighestRoamLevel ? level : kDefaultRoamLevel;
+}
 
 // What a getter found. When it failed, the value is the setting's default.
 struct StoredSetting {

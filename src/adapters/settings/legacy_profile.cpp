@@ -1,3 +1,4 @@
+#include "adapters/cipher_keys.h"
 #include "adapters/settings/abg_reg.h"
 #include "base/lookup.h"
 #include "base/text.h"
@@ -19,12 +20,6 @@ struct FeatureValue {
 
 constexpr Mapping<ProfileBand, uint32_t> kBands[] = {{ProfileBand::First, 0}, {ProfileBand::Second, 1}};
 constexpr uint32_t kStoredAnyBand = 2;
-
-constexpr Mapping<ProfileAuthMode, uint32_t> kAuthModes[] = {
-    {ProfileAuthMode::Open, 0},       {ProfileAuthMode::SharedKey, 1}, {ProfileAuthMode::Wpa, 3},
-    {ProfileAuthMode::WpaPsk, 4},     {ProfileAuthMode::Wpa2, 6},      {ProfileAuthMode::Wpa2Psk, 7},
-    {ProfileAuthMode::LegacyOnly, 8},
-};
 
 // Where two rows share a stored cipher, the one with the short key comes first.
 constexpr uint32_t kShortKey = 5;
@@ -48,7 +43,7 @@ constexpr FeatureValue kFeatures[] = {
     {"CcxVersion", 0x40},
     {"CcxCCKM", kCiscoCckm},
     {"CcxRadioMeasurements", kCiscoRadioMeasurement},
-    {"MixedCellsEnabled", 0x200},
+    {"MixedCellsEnabled", kCiscoMixedCell},
 };
 
 constexpr const char* kKeyValues[kWepKeyCount] = {"DesiredPSKey1", "DesiredPSKey2", "DesiredPSKey3", "DesiredPSKey4"};
@@ -93,7 +88,7 @@ void ReadNetwork(const RegistryKey& key, ProfileRecord& profile)
     ReadTextField(key, "MandatoryBssid", profile.MandatoryAp);
     profile.Band = ReverseLookup(kBands, Number(key, "DesiredBand")).value_or(ProfileBand::Any);
     profile.OpMode = Number(key, "DesiredPortType") == 1 ? ProfileOpMode::Infrastructure : ProfileOpMode::AdHoc;
-    profile.AuthMode = ReverseLookup(kAuthModes, Number(key, "DesiredAuthenticationMode")).value_or(ProfileAuthMode());
+    profile.AuthMode = Lookup(kDriverAuthModes, Number(key, "DesiredAuthenticationMode")).value_or(ProfileAuthMode());
     profile.WepAlgorithm = ToProfileCipher({Number(key, "DesiredCipher"), Number(key, "DesiredKeyLength")});
     profile.Dot1xEnabled = Number(key, "1xEnable") == 1;
     for (const FeatureValue& feature : kFeatures) {
@@ -110,7 +105,7 @@ void ReadKeys(const RegistryKey& key, ProfileRecord& profile)
         if (!stored)
             continue;
         const SecretText plain = CEncrypter::DecryptText(*stored, "", kUnscrambledKeyLength);
-        Wipe(WritableSpanOf(stored->data(), stored->size()));
+        WipeText(*stored);
 
         auto& field = profile.*kWepKeys[index];
         if (const ByteSpan text = Clip(TextBytes(plain), kKeyPrefixLength); text.size() < sizeof(field)) {
@@ -130,7 +125,8 @@ bool WriteNetwork(const RegistryKey& key, const ProfileRecord& profile)
            key.WriteText("MandatoryBssid", TextOf(profile.MandatoryAp).substr(0, kStoredBssidLength)) &&
            key.WriteNumber("DesiredBand", Lookup(kBands, profile.Band).value_or(kStoredAnyBand)) &&
            key.WriteNumber("DesiredPortType", profile.OpMode == ProfileOpMode::Infrastructure) &&
-           key.WriteNumber("DesiredAuthenticationMode", Lookup(kAuthModes, profile.AuthMode).value_or(0)) &&
+           key.WriteNumber("DesiredAuthenticationMode",
+                           ReverseLookup(kDriverAuthModes, profile.AuthMode).value_or(0)) &&
            key.WriteNumber("DesiredCipher", cipher.cipher) && key.WriteNumber("DesiredKeyLength", cipher.keyLength) &&
            key.WriteNumber("1xEnable", profile.Dot1xEnabled != 0) &&
            std::ranges::all_of(kFeatures, [&](const FeatureValue& feature) {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/identity.h"
 #include "base/registry.h"
 #include "base/text.h"
 #include "platform/product.h"
-#include "security/ciphers/user_name.h"
 
 namespace tavrix {
 namespace {

@@ -7,7 +7,6 @@ namespace tavrix {
 namespace {
 
 using Wsc = CKmmdlWscPluginIf;
-using ULong = unsigned long;
 
 // A client's data for the simple-config plug-in follows.
 struct PAN_WPS_UPDATE_HEADER {

@@ -1,11 +1,10 @@
 #include "pan/pelno_adapter.h"
 
 #include "base/trace.h"
+#include "pan/pan_trace.h"
 
 namespace tavrix {
 namespace {
-
-using ULong = unsigned long;
 
 uint8_t TimeoutByte(uint32_t timeout)
 {

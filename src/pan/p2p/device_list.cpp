@@ -61,7 +61,7 @@ void CDeviceList::AddDevice(const MacAddress& adapter, ByteSpan payload)
     if (request.naming)
         PulseTavrixNelwaEvent(adapter, ProviderEvent::WpsPeerNamesAdapter, AsBytes(*request.naming));
 
-    CAutoLock guard(m_State->lock);
+    CAutoLock lock(m_State->lock);
     RemoveDevice(event->Sender);
     RemoveStaleDevices();
     request.device.lastSeenMs = GetTickCount64();
@@ -87,7 +87,7 @@ void CDeviceList::RemoveStaleDevices()
 
 std::vector<CDeviceList::Device> CDeviceList::Devices() const
 {
-    CAutoLock guard(m_State->lock);
+    CAutoLock lock(m_State->lock);
     return m_State->devices;
 }
 
@@ -96,7 +96,7 @@ void CDeviceList::OnAgingTimer(const std::weak_ptr<State>& list)
     const auto state = list.lock();
     if (!state)
         return;
-    CAutoLock guard(state->lock);
+    CAutoLock lock(state->lock);
     const uint64_t now = GetTickCount64();
     if (now >= state->agingDueMs) {
         state->RemoveStale();

@@ -2,11 +2,10 @@
 
 #include "adapters/scan/elements.h"
 #include "base/trace.h"
+#include "pan/pan_trace.h"
 
 namespace tavrix {
 namespace {
-
-using ULong = unsigned long;
 
 // True when the element names the adapter, which other programs are then told.
 bool PublishIfNamed(const MacAddress& adapter, const MacAddress& device, ByteSpan element)

@@ -10,7 +10,6 @@ namespace tavrix {
 namespace {
 
 using Parser = CPelnoP2PParser;
-using ULong = unsigned long;
 
 constexpr ULong kNoSuchFrame = 2;
 constexpr size_t kGroupCapabilityOffset = 1;
@@ -74,9 +73,8 @@ struct DiscoveryList::Sighting {
         : item(ReadPadded<PAN_DISCOVERY_ITEM>(bytes)), frame(Clip(bytes, sizeof(item), item.FrameLength)),
           response(responses.GetByMac(item.Address))
     {
-        const auto [a, b, c, d, e, f] = item.Address;
-        TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - Processing client %02x-%02x-%02x-%02x-%02x-%02x...\r\n", a, b,
-                   c, d, e, f);
+        TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - Processing client %02x-%02x-%02x-%02x-%02x-%02x...\r\n",
+                   MAC_OCTETS(item.Address));
         if (!response) {
             TRACE_INFO("CPelnoAdapter::GetP2pDiscoveryList - GetFrame returned %lu. Using discovery data.\r\n",
                        kNoSuchFrame);
@@ -258,8 +256,7 @@ PAN_P2P_DEVICE_RECORD* DiscoveryList::FindDevice(const MacAddress& address, Matc
     const auto found = std::ranges::find_if(m_Records, [&](auto& record) { return Matches(record, address, match); });
     if (found == m_Records.end())
         return nullptr;
-    const auto [a, b, c, d, e, f] = address;
-    TRACE_INFO("CPelnoAdapter::FindDevice - Found %02x:%02x:%02x:%02x:%02x:%02x in %s\r\n", a, b, c, d, e, f,
+    TRACE_INFO("CPelnoAdapter::FindDevice - Found %02x:%02x:%02x:%02x:%02x:%02x in %s\r\n", MAC_OCTETS(address),
                kMatchNames[ToNumber(match)]);
     TRACE_INFO("CPelnoAdapter::FindDevice - Found match at %lu\r\n", ULong(found - m_Records.begin()));
     return &*found;

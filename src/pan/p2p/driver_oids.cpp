@@ -7,8 +7,6 @@
 namespace tavrix {
 namespace {
 
-using ULong = unsigned long;
-
 constexpr size_t kNoCredentialsSize = 80;
 constexpr size_t kDiscoveredListSize = 65000;
 

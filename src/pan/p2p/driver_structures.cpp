@@ -3,11 +3,10 @@
 #include "base/byte_stream.h"
 #include "base/lookup.h"
 #include "base/trace.h"
+#include "pan/pan_trace.h"
 
 namespace tavrix {
 namespace {
-
-using ULong = unsigned long;
 
 struct StructureSize {
     DriverStructure structure;

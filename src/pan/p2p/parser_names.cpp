@@ -2,6 +2,7 @@
 
 #include "base/win32.h"
 
+#include "base/identity.h"
 #include "base/registry.h"
 #include "base/trace.h"
 #include "platform/product.h"
@@ -25,11 +26,8 @@ CPelnoP2PParser::CPelnoP2PParser()
 
 std::optional<std::string> CPelnoP2PParser::ComputerName()
 {
-    char name[kMaxDeviceNameLength + 1] = {};
-    DWORD length = sizeof(name);
-    if (GetComputerNameA(name, &length) && length < kMaxDeviceNameLength)
-        return std::string(TextOf(name));
-    return std::nullopt;
+    const auto name = LocalComputerName();
+    return name && name->size() < kMaxDeviceNameLength ? name : std::nullopt;
 }
 
 std::string CPelnoP2PParser::AdvertisedName()

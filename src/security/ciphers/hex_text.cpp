@@ -8,7 +8,7 @@ SecretText ToSecretHex(ByteSpan bytes)
 {
     std::string digits = ToHex(bytes);
     SecretText text(digits);
-    Wipe(WritableSpanOf(digits.data(), digits.size()));
+    WipeText(digits);
     return text;
 }
 

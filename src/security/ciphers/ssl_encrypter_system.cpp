@@ -8,9 +8,9 @@
 #include <sddl.h>
 
 #include "base/handles.h"
+#include "base/identity.h"
 #include "base/system_text.h"
 #include "base/text.h"
-#include "security/ciphers/user_name.h"
 #include "security/ciphers/whole_file.h"
 
 namespace tavrix {
@@ -104,7 +104,7 @@ std::optional<SecretBytes> CSSLEncrypter::GenerateIdentityKey(size_t length, Ide
     if (!text)
         return std::nullopt;
     auto key = KeyFromText(*text, length);
-    Wipe(WritableSpanOf(text->data(), text->size()));
+    WipeText(*text);
     return key;
 }
 

@@ -13,7 +13,7 @@
 namespace tavrix {
 
 // The largest input that the encrypters take, from a file or a buffer.
-constexpr uint64_t kMaxEncrypterInput = 4294965293;
+inline constexpr uint64_t kMaxEncrypterInput = 4294965293;
 
 UniqueHandle OpenExistingFile(const std::string& path);
 // Replaces a file of that name, and shares it with nobody.

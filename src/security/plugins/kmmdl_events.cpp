@@ -1,3 +1,5 @@
+#include "base/byte_stream.h"
+#include "platform/ether_types.h"
 #include "security/plugins/adapter_entry.h"
 #include "security/plugins/kmmdl.h"
 
@@ -9,14 +11,13 @@ constexpr size_t kDumpLineSize = 16;
 // A key frame is dumped up to its replay counter. What follows lets a reader of the trace guess at the passphrase.
 ByteSpan TraceablePart(ByteSpan frame)
 {
-    constexpr std::array<uint8_t, 2> kEtherTypeEapol = {0x88, 0x8E};
     constexpr uint8_t kKeyFrame = 3;
     constexpr size_t kEtherTypeToType = 3;
     constexpr size_t kEtherTypeToNonce = 19;
 
     // A station's frame begins with one address, the access point's with two.
     for (const size_t etherType : {sizeof(MacAddress), 2 * sizeof(MacAddress)}) {
-        if (ReadAt<std::array<uint8_t, 2>>(frame, etherType) == kEtherTypeEapol &&
+        if (ByteReader(Clip(frame, etherType)).ReadU16Be() == kEtherTypeEapol &&
             ReadAt<uint8_t>(frame, etherType + kEtherTypeToType) == kKeyFrame)
             return Clip(frame, 0, etherType + kEtherTypeToNonce);
     }

@@ -40,28 +40,31 @@ enum class EapKind : uint32_t {
 };
 
 // Bits of CiscoFeatures.
-constexpr uint32_t kCiscoRogueApReporting = 0x04;
-constexpr uint32_t kCiscoCckm = 0x80;
-constexpr uint32_t kCiscoRadioMeasurement = 0x100;
-constexpr uint32_t kCiscoRoamingFeatures = kCiscoRadioMeasurement | 0x400 | 0x800;
+inline constexpr uint32_t kCiscoRogueApReporting = 0x04;
+inline constexpr uint32_t kCiscoCckm = 0x80;
+inline constexpr uint32_t kCiscoRadioMeasurement = 0x100;
+inline constexpr uint32_t kCiscoMixedCell = 0x200;
+inline constexpr uint32_t kCiscoRoamingFeatures = kCiscoRadioMeasurement | 0x400 | 0x800;
 
 // Bits of ProfileType.
-constexpr uint32_t kProfileTypeDefault = 0x01;
-constexpr uint32_t kProfileTypesWithConnectionBlob = 0x02 | 0x04 | 0x10;
-constexpr uint32_t kProfileTypeVendorSecurity = 0x100; // The security settings live only in the security blob.
+inline constexpr uint32_t kProfileTypeDefault = 0x01;
+inline constexpr uint32_t kProfileTypesWithConnectionBlob = 0x02 | 0x04 | 0x10;
+inline constexpr uint32_t kProfileTypeVendorSecurity = 0x100; // The security settings live only in the security blob.
 
 // Bits of ProfileOptions.
-constexpr uint32_t kProfileOptionPending = 0x01; // Becomes the adapter's second pending word.
-constexpr uint32_t kProfileOptionNoCertificate = 0x20;
-constexpr uint32_t kProfileOptionVendorDot1x = 0x100; // A security blob turned 802.1X on.
-constexpr uint32_t kProfileOptionIgnoreApAndBand = 0x20000;
-constexpr uint32_t kProfileOptionSecondaryKey = 0x400000; // The access point also takes the hosted network's key.
+inline constexpr uint32_t kProfileOptionPending = 0x01; // Becomes the adapter's second pending word.
+inline constexpr uint32_t kProfileOptionNoCertificate = 0x20;
+inline constexpr uint32_t kProfileOptionLaunchApplication = 0x80;
+inline constexpr uint32_t kProfileOptionVendorDot1x = 0x100; // A security blob turned 802.1X on.
+inline constexpr uint32_t kProfileOptionIgnoreApAndBand = 0x20000;
+inline constexpr uint32_t kProfileOptionSecondaryKey =
+    0x400000; // The access point also takes the hosted network's key.
 
-constexpr uint32_t kKeyGivenAsText = 1;         // Of UserAlgorithm and PskUserAlgorithm; anything else means hex.
-constexpr uint32_t kCertSourceExtended = 3;     // Of Dot1xCertSource.
-constexpr uint32_t kInnerMethodCertificate = 7; // Of Dot1xTunAlgorithm.
+inline constexpr uint32_t kKeyGivenAsText = 1;     // Of UserAlgorithm and PskUserAlgorithm; anything else means hex.
+inline constexpr uint32_t kCertSourceExtended = 3; // Of Dot1xCertSource.
+inline constexpr uint32_t kInnerMethodCertificate = 7; // Of Dot1xTunAlgorithm.
 
-constexpr size_t kWepKeyCount = 4;
+inline constexpr size_t kWepKeyCount = 4;
 
 // One wireless profile, as adapters, plug-ins, clients and the registry exchange it. Texts are 8-bit, flags 0 or 1.
 // It holds credentials: keep it in a Wiped<>.

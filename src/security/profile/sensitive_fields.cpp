@@ -1,9 +1,9 @@
 #include "security/profile/sensitive_fields.h"
 
+#include "base/identity.h"
 #include "base/text.h"
 #include "security/ciphers/hex_text.h"
 #include "security/ciphers/scrambler.h"
-#include "security/ciphers/user_name.h"
 
 namespace tavrix {
 namespace {
@@ -58,13 +58,9 @@ std::optional<SecretBytes> DecryptField(CCapiEncrypter& encrypter, const Profile
 
 CCapiEncrypter ProfileEncrypter(const ProfileRecord& profile)
 {
-    char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = sizeof(computer);
-    GetComputerNameA(computer, &size);
-
     SecretText passPhrase(Format("%02x%02x%02x%02x%04x", ToNumber(profile.OpMode), ToNumber(profile.AuthMode),
                                  ToNumber(profile.WepAlgorithm), ToNumber(profile.Band), profile.ConnParam148));
-    passPhrase += TextOf(computer).substr(0, kMaxNameInPassPhrase);
+    passPhrase += LocalComputerName().value_or("").substr(0, kMaxNameInPassPhrase);
     return CCapiEncrypter(std::string_view(passPhrase).substr(0, kMaxPassPhraseLength));
 }
 

@@ -4,9 +4,9 @@
 
 #include <ntsecapi.h>
 
+#include "base/identity.h"
 #include "base/system_text.h"
 #include "base/text.h"
-#include "security/ciphers/user_name.h"
 #include "sim/import_hook.h"
 #include "tests/support/machine_fixture.h"
 
