@@ -173,6 +173,9 @@ TEST_F(Handlers, CallsThatRaceWithRemovalAndShutdownFindTheAdapterOrNothing)
         ASSERT_EQ(service.InitAdapter(m_Adapter), 0u);
     }
     EXPECT_EQ(machine.Request(800).length, 1256u);
+    // A handler that is still inside may yet call the service, which therefore ends only after its own threads.
+    service.Handlers().Dot11ExtIhvDeinitService();
+    callers.clear();
     service.DeinitService();
     EXPECT_EQ(service.AdapterReset(m_Adapter), kInvalidParameter);
 }
