@@ -45,8 +45,10 @@ protected:
         ASSERT_EQ(connection.result, 0u);
         EXPECT_TRUE(service.WaitForCompletion(connection));
 
+        // The copy of the sections is the first thing that the validation allocates.
         heap.RefuseThisThreadOnce();
-        EXPECT_EQ(service.AdapterReset(adapter), DWORD{ERROR_INVALID_PARAMETER});
+        EXPECT_EQ(service.ValidateProfile(adapter, network).result, DWORD{ERROR_INVALID_PARAMETER});
+        EXPECT_EQ(service.AdapterReset(adapter), 0u);
         machine.Unload();
     }
 
