@@ -3,6 +3,7 @@
 #include "sim/bytes.h"
 #include "sim/module.h"
 
+#include <array>
 #include <atomic>
 #include <stdexcept>
 
@@ -10,6 +11,10 @@ namespace sim {
 
 // Counts the process's handles, but for this program's own events: each of its mutexes creates one when it is first
 // contended, in whichever round that happens. They are told apart by their access mask.
+//
+// Nor does it count Wine's connections to the Service Control Manager. The machine keeps a handle of that manager open
+// for good, so Wine keeps every connection it once needed, a pipe and an event each: one more whenever two threads
+// happen to call the manager at the same moment.
 class HandleCounter {
 public:
     size_t Count() const
@@ -18,23 +23,57 @@ public:
         constexpr int kHandleInformation = 16;
         constexpr size_t kFirstEntry = 8;
         constexpr size_t kEntrySize = 24;
+        constexpr size_t kHandleOffset = 6;
         constexpr size_t kAccessOffset = 16;
-        const auto query = reinterpret_cast<LONG (*)(int, void*, ULONG, ULONG*)>(
-            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+        const auto query = NtFunction<LONG(int, void*, ULONG, ULONG*)>("NtQuerySystemInformation");
         Bytes table(1 << 20);
         if (query(kHandleInformation, table.data(), static_cast<ULONG>(table.size()), nullptr) != 0)
             throw std::runtime_error("the handles cannot be listed");
 
         size_t count = 0;
+        size_t managerConnections = 0;
         for (size_t index = 0; index < table.U32(0); ++index) {
             const size_t entry = kFirstEntry + index * kEntrySize;
-            count += table.U32(entry) == GetCurrentProcessId() && table.U32(entry + kAccessOffset) != kOwnAccess;
+            if (table.U32(entry) != GetCurrentProcessId() || table.U32(entry + kAccessOffset) == kOwnAccess)
+                continue;
+            ++count;
+            const auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(table.U16(entry + kHandleOffset)));
+            managerConnections += IsServiceManagerPipe(handle);
         }
-        return count;
+        return count - std::min(count, 2 * managerConnections);
     }
 
 private:
     static constexpr DWORD kOwnAccess = EVENT_ALL_ACCESS & ~WRITE_OWNER;
+
+    template <typename Function>
+    static Function* NtFunction(const char* name)
+    {
+        return reinterpret_cast<Function*>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+    }
+
+    // The name of a kernel object, from the UNICODE_STRING at the start of what the query answers.
+    static std::wstring ObjectText(HANDLE handle, int informationClass)
+    {
+        constexpr size_t kBufferOffset = 8;
+        const auto query = NtFunction<LONG(HANDLE, int, void*, ULONG, ULONG*)>("NtQueryObject");
+        alignas(8) std::array<BYTE, 2048> answer{};
+        if (query(handle, informationClass, answer.data(), static_cast<ULONG>(answer.size() - sizeof(wchar_t)),
+                  nullptr) != 0)
+            return {};
+        const auto length = *reinterpret_cast<const USHORT*>(answer.data());
+        const auto* text = *reinterpret_cast<const wchar_t* const*>(answer.data() + kBufferOffset);
+        return text ? std::wstring(text, length / sizeof(wchar_t)) : std::wstring();
+    }
+
+    static bool IsServiceManagerPipe(HANDLE handle)
+    {
+        constexpr int kNameInformation = 1;
+        constexpr int kTypeInformation = 2;
+        return ObjectText(handle, kTypeInformation) == L"File" &&
+               ObjectText(handle, kNameInformation) == L"\\Device\\NamedPipe\\svcctl";
+    }
 
     static HANDLE CreateOwnEvent(SECURITY_ATTRIBUTES* security, BOOL manual, BOOL set, const char* name)
     {
