@@ -142,10 +142,7 @@ void MapEapForm(auto& blob, auto& profile, auto copy)
 
 void MapCertificateForms(auto& blob, auto& profile, auto copy)
 {
-    const bool byCertificate =
-        profile.Dot1xAlgorithm == EapKind::Certificate ||
-        (profile.Dot1xAlgorithm == EapKind::SystemTunnel && profile.Dot1xTunAlgorithm == kInnerMethodCertificate);
-    if (byCertificate && profile.Dot1xCertSource == kCertSourceExtended) {
+    if (CProfileMgrUtil::UsesExtendedCertificate(profile)) {
         copy(blob.Extended.Dot1xExtSecret, profile.Dot1xExtSecret);
         copy(blob.Extended.Dot1xExtText1, profile.Dot1xExtText1);
         copy(blob.Extended.Dot1xExtData, profile.Dot1xExtData);
@@ -153,7 +150,7 @@ void MapCertificateForms(auto& blob, auto& profile, auto copy)
         copy(blob.Extended.Dot1xExtValue2, profile.Dot1xExtValue2);
         copy(blob.Extended.Dot1xExtText2, profile.Dot1xExtText2);
     }
-    if (byCertificate || !(profile.ProfileOptions & kProfileOptionNoCertificate)) {
+    if (CProfileMgrUtil::UsesCertificate(profile) || !(profile.ProfileOptions & kProfileOptionNoCertificate)) {
         copy(blob.Certificate.Dot1xClientCert, profile.Dot1xClientCert);
         copy(blob.Certificate.Dot1xClientCertLength, profile.Dot1xClientCertLength);
         copy(blob.Certificate.Dot1xCACert, profile.Dot1xCACert);
@@ -206,7 +203,7 @@ void CProfileMgrUtil::MapProfile2SecurityBlob(ProfileRecord& profile, IHV_SEC_BL
     WipeRecord(blob);
     blob.ProfileOptions = profile.ProfileOptions;
     MapSecurityFields(blob, profile, ToBlob{includeCredentials});
-    if (profile.CiscoFeatures & kCiscoCckm) {
+    if (UsesCckm(profile)) {
         blob.Dot1xEnabled = false;
         blob.Dot1xAlgorithm = EapKind::None;
     }

@@ -51,15 +51,22 @@ void CProfileMgrUtil::WepHexToText(ProfileRecord& profile)
 
 bool CProfileMgrUtil::SecurityBlobRequired(const ProfileRecord& profile)
 {
-    return HasVendorSecurity(profile) || profile.CiscoFeatures & kCiscoCckm;
+    return HasVendorSecurity(profile) || UsesCckm(profile);
 }
 
 bool CProfileMgrUtil::ConnectionBlobRequired(const ProfileRecord& profile)
 {
     if (profile.OpMode == ProfileOpMode::AdHoc)
         return false;
+    return ConnectionBlobRequiredIgnoringBandAndType(profile) || profile.Band == ProfileBand::First ||
+           profile.Band == ProfileBand::Second || HasVendorSecurity(profile);
+}
+
+bool CProfileMgrUtil::ConnectionBlobRequiredIgnoringBandAndType(const ProfileRecord& profile)
+{
+    if (profile.OpMode == ProfileOpMode::AdHoc)
+        return false;
     return !TextOf(profile.ConnText).empty() || !TextOf(profile.MandatoryAp).empty() ||
-           profile.Band == ProfileBand::First || profile.Band == ProfileBand::Second || HasVendorSecurity(profile) ||
            profile.ProfileType & kProfileTypesWithConnectionBlob || profile.CiscoFeatures & kCiscoRoamingFeatures;
 }
 
@@ -70,11 +77,35 @@ bool CProfileMgrUtil::MSMNodeRequired(const ProfileRecord& profile)
 
 bool CProfileMgrUtil::IsMSProfile(const ProfileRecord& profile)
 {
-    if (HasVendorSecurity(profile))
-        return false;
+    return !HasVendorSecurity(profile) && IsMSProfileIgnoringType(profile);
+}
+
+bool CProfileMgrUtil::IsMSProfileIgnoringType(const ProfileRecord& profile)
+{
     return profile.OpMode == ProfileOpMode::AdHoc || profile.AuthMode == ProfileAuthMode::SharedKey ||
            IsPskMode(profile.AuthMode) || (profile.AuthMode == ProfileAuthMode::Open && !profile.Dot1xEnabled) ||
            profile.Dot1xAlgorithm == EapKind::Certificate || profile.Dot1xAlgorithm == EapKind::SystemTunnel;
+}
+
+bool CProfileMgrUtil::UsesCckm(const ProfileRecord& profile)
+{
+    return profile.CiscoFeatures & kCiscoCckm;
+}
+
+bool CProfileMgrUtil::HasEapMethod(const ProfileRecord& profile)
+{
+    return profile.Dot1xAlgorithm != EapKind::None;
+}
+
+bool CProfileMgrUtil::UsesCertificate(const ProfileRecord& profile)
+{
+    return profile.Dot1xAlgorithm == EapKind::Certificate ||
+           (profile.Dot1xAlgorithm == EapKind::SystemTunnel && profile.Dot1xTunAlgorithm == kInnerMethodCertificate);
+}
+
+bool CProfileMgrUtil::UsesExtendedCertificate(const ProfileRecord& profile)
+{
+    return UsesCertificate(profile) && profile.Dot1xCertSource == kCertSourceExtended;
 }
 
 } // namespace tavrix

@@ -29,9 +29,20 @@ public:
 
     static bool SecurityBlobRequired(const ProfileRecord& profile);
     static bool ConnectionBlobRequired(const ProfileRecord& profile);
+    // As above, without looking at the band or at a vendor security type.
+    static bool ConnectionBlobRequiredIgnoringBandAndType(const ProfileRecord& profile);
     static bool MSMNodeRequired(const ProfileRecord& profile);
     // Whether the system can express the profile without a vendor section.
     static bool IsMSProfile(const ProfileRecord& profile);
+    // As above, by the settings alone and not by the profile type.
+    static bool IsMSProfileIgnoringType(const ProfileRecord& profile);
+
+    static bool UsesCckm(const ProfileRecord& profile);
+    static bool HasEapMethod(const ProfileRecord& profile);
+    // A certificate method, itself or inside a tunnel: the record's certificate part applies.
+    static bool UsesCertificate(const ProfileRecord& profile);
+    // The same, with the extended certificate-credential part.
+    static bool UsesExtendedCertificate(const ProfileRecord& profile);
 
     // Reading a blob changes only the fields that it carries, and terminates their texts.
     static void MapProfile2ConnectionBlob(const ProfileRecord& profile, IHV_CONN_BLOB& blob);

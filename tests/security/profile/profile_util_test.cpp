@@ -150,6 +150,34 @@ TEST(Profile, PredicatesTellWhichSectionsItNeeds)
     }
 }
 
+TEST(Profile, SecondFormsTestTheSettingsAlone)
+{
+    // c: connection blob by its own settings, m: expressible by the settings, K: CCKM, E: an EAP method,
+    // X: certificate part, Y: extended certificate part.
+    const std::pair<Words, const char*> cases[] = {
+        {{}, ""},
+        {{{kAuth, 2}, {kType, 0x101}}, "m"},
+        {{{kBand, 1}}, ""},
+        {{{kType, 0x100}}, ""},
+        {{{kType, 0x04}, {kCisco, 0x80}}, "cK"},
+        {{{kOpMode, 2}, {kCisco, 0x400}}, "m"},
+        {{{kEap, 3}}, "mEX"},
+        {{{kEap, 3}, {kCertSource, 3}}, "mEXY"},
+        {{{kEap, 5}, {kInner, 7}, {kCertSource, 3}}, "mEXY"},
+        {{{kEap, 5}, {kInner, 6}, {kCertSource, 3}}, "mE"},
+        {{{kEap, 7}, {kInner, 7}, {kCertSource, 3}}, "E"},
+    };
+    for (const auto& [words, expected] : cases) {
+        const auto profile = ReadPadded<ProfileRecord>(With({}, words));
+        const std::string found =
+            std::string(Util::ConnectionBlobRequiredIgnoringBandAndType(profile), 'c') +
+            std::string(Util::IsMSProfileIgnoringType(profile), 'm') + std::string(Util::UsesCckm(profile), 'K') +
+            std::string(Util::HasEapMethod(profile), 'E') + std::string(Util::UsesCertificate(profile), 'X') +
+            std::string(Util::UsesExtendedCertificate(profile), 'Y');
+        EXPECT_EQ(found, expected) << testing::PrintToString(words);
+    }
+}
+
 TEST(ConnectionBlob, CarriesItsFieldsButGivesNoNamesBack)
 {
     const Places readBack = {{0, 0, 4},        {4, 200, 4},   {105, 101, 20},  {126, 148, 2}, {128, 2640, 4},
