@@ -30,6 +30,7 @@ public:
             subnets.resize(addresses.size(), "64");
         }
         values = {{L"__RELPATH", PathOf(entry)},
+                  {L"Caption", Format("[%08u] %s", entry.index, entry.description.c_str())},
                   {L"SettingID", tavrix::GuidToString(entry.guid)},
                   {L"InterfaceIndex", entry.index},
                   {L"IPAddress", addresses},

@@ -84,9 +84,11 @@ HRESULT CAdapterConfiguration::EnumerateAdapters()
     ComPtr<IWbemClassObject> instance;
     for (ULONG count = 0; SUCCEEDED(instances->Next(WBEM_NO_WAIT, 1, instance.Put(), &count)) && count != 0;) {
         IWbemClassObject& object = *instance.Get();
-        m_Adapters.push_back({ReadWmiNumber(object, L"InterfaceIndex").value_or(0),
-                              ReadWmiText(object, L"SettingID").value_or(""),
-                              ReadWmiText(object, L"__RELPATH").value_or(""), std::move(instance)});
+        m_Adapters.push_back(
+            {{static_cast<uint32_t>(m_Adapters.size()), ReadWmiNumber(object, L"InterfaceIndex").value_or(0),
+              ReadWmiText(object, L"Caption").value_or(""), ReadWmiText(object, L"SettingID").value_or(""),
+              ReadWmiText(object, L"__RELPATH").value_or("")},
+             std::move(instance)});
     }
     return S_OK;
 }
@@ -99,10 +101,36 @@ const CAdapterConfiguration::ADAPTER_CONFIG_RECORD* CAdapterConfiguration::Find(
     return settingId.empty() || found == m_Adapters.end() ? nullptr : &*found;
 }
 
+const CAdapterConfiguration::ADAPTER_CONFIG_RECORD* CAdapterConfiguration::FindAt(uint32_t position) const
+{
+    return position < m_Adapters.size() ? &m_Adapters[position] : nullptr;
+}
+
+std::optional<AdapterConfig> CAdapterConfiguration::GetAdapterConfig(std::string_view settingId) const
+{
+    const ADAPTER_CONFIG_RECORD* record = Find(settingId);
+    return record ? std::optional<AdapterConfig>(*record) : std::nullopt;
+}
+
+std::optional<AdapterConfig> CAdapterConfiguration::GetAdapterConfigAt(uint32_t position) const
+{
+    const ADAPTER_CONFIG_RECORD* record = FindAt(position);
+    return record ? std::optional<AdapterConfig>(*record) : std::nullopt;
+}
+
 HRESULT CAdapterConfiguration::GetIPConfiguration(std::string_view settingId, ADAPTER_IP_CONFIG& config) const
 {
+    return ReadIPConfiguration(Find(settingId), config);
+}
+
+HRESULT CAdapterConfiguration::GetIPConfigurationAt(uint32_t position, ADAPTER_IP_CONFIG& config) const
+{
+    return ReadIPConfiguration(FindAt(position), config);
+}
+
+HRESULT CAdapterConfiguration::ReadIPConfiguration(const ADAPTER_CONFIG_RECORD* record, ADAPTER_IP_CONFIG& config)
+{
     config = {};
-    const ADAPTER_CONFIG_RECORD* record = Find(settingId);
     if (!record)
         return kAdapterConfigurationNotFound;
 
@@ -206,17 +234,23 @@ ConfigurationResult CAdapterConfiguration::NetshDeleteAddress(uint32_t interface
 ConfigurationResult CAdapterConfiguration::NetshSetDhcp(std::string_view settingId) const
 {
     const ADAPTER_CONFIG_RECORD* record = Find(settingId);
-    if (!record)
-        return {kAdapterConfigurationNotFound};
-    return NetshSetAddress(record->interfaceIndex, "source=dhcp");
+    return record ? NetshSetDhcp(record->interfaceIndex) : ConfigurationResult{kAdapterConfigurationNotFound};
 }
 
 ConfigurationResult CAdapterConfiguration::NetshClearGateway(std::string_view settingId) const
 {
     const ADAPTER_CONFIG_RECORD* record = Find(settingId);
-    if (!record)
-        return {kAdapterConfigurationNotFound};
-    return NetshSetAddress(record->interfaceIndex, "gateway=none");
+    return record ? NetshClearGateway(record->interfaceIndex) : ConfigurationResult{kAdapterConfigurationNotFound};
+}
+
+ConfigurationResult CAdapterConfiguration::NetshSetDhcp(uint32_t interfaceIndex)
+{
+    return NetshSetAddress(interfaceIndex, "source=dhcp");
+}
+
+ConfigurationResult CAdapterConfiguration::NetshClearGateway(uint32_t interfaceIndex)
+{
+    return NetshSetAddress(interfaceIndex, "gateway=none");
 }
 
 ConfigurationResult CAdapterConfiguration::NetshDeleteIpAddress(std::string_view settingId,

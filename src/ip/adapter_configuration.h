@@ -20,6 +20,15 @@ struct ADAPTER_IP_CONFIG {
     std::string macAddress;
 };
 
+// What a snapshot holds of one adapter configuration. The position is that of the configuration in the snapshot.
+struct AdapterConfig {
+    uint32_t position = 0;
+    uint32_t interfaceIndex = 0;
+    std::string caption;
+    std::string settingId;
+    std::string relativePath;
+};
+
 struct ConfigurationResult {
     HRESULT result = S_OK;
     // The WMI method's return value, or the Win32 error of a netsh command.
@@ -39,7 +48,10 @@ public:
     bool IsConnected() const { return static_cast<bool>(m_Services); }
     HRESULT EnumerateAdapters();
 
+    std::optional<AdapterConfig> GetAdapterConfig(std::string_view settingId) const;
+    std::optional<AdapterConfig> GetAdapterConfigAt(uint32_t position) const;
     HRESULT GetIPConfiguration(std::string_view settingId, ADAPTER_IP_CONFIG& config) const;
+    HRESULT GetIPConfigurationAt(uint32_t position, ADAPTER_IP_CONFIG& config) const;
 
     ConfigurationResult EnableStatic(std::string_view settingId, std::string_view address, std::string_view mask) const;
     ConfigurationResult SetGateways(std::string_view settingId, std::string_view gateway) const;
@@ -51,15 +63,14 @@ public:
     // E_INVALIDARG for a text that is no IPv4 address.
     ConfigurationResult NetshDeleteIpAddress(std::string_view settingId, std::string_view address) const;
     ConfigurationResult NetshClearGateway(std::string_view settingId) const;
+    static ConfigurationResult NetshSetDhcp(uint32_t interfaceIndex);
+    static ConfigurationResult NetshClearGateway(uint32_t interfaceIndex);
 
     // The word of a list at that index, counted from 0.
     static std::optional<std::string> GetToken(std::string_view text, size_t index);
 
 private:
-    struct ADAPTER_CONFIG_RECORD {
-        uint32_t interfaceIndex;
-        std::string settingId;
-        std::string relativePath;
+    struct ADAPTER_CONFIG_RECORD : AdapterConfig {
         ComPtr<IWbemClassObject> object;
     };
 
@@ -69,6 +80,8 @@ private:
     };
 
     const ADAPTER_CONFIG_RECORD* Find(std::string_view settingId) const;
+    const ADAPTER_CONFIG_RECORD* FindAt(uint32_t position) const;
+    static HRESULT ReadIPConfiguration(const ADAPTER_CONFIG_RECORD* record, ADAPTER_IP_CONFIG& config);
     HRESULT BuildInput(const wchar_t* method, std::span<Argument> arguments, ComPtr<IWbemClassObject>& input) const;
     ConfigurationResult Exec(std::wstring_view path, const wchar_t* method, std::span<Argument> arguments) const;
     ConfigurationResult ExecOnAdapter(std::string_view settingId, const wchar_t* method,

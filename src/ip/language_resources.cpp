@@ -71,7 +71,7 @@ bool CLoadResourceDLL::LoadResourceDll(std::string_view baseName, ResourceFolder
         return false;
     const std::string path = *directory + code + '\\' + std::string(baseName) + code + ".dll";
     m_Module.Reset(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (m_Module && (code == "ARA" || code == "HEB"))
+    if (m_Module && IsRightToLeftLanguage(code))
         SetProcessDefaultLayout(LAYOUT_RTL);
     return static_cast<bool>(m_Module);
 }
@@ -102,6 +102,24 @@ std::optional<std::string> InstallDir()
 std::optional<std::string> InstalledLangShortString()
 {
     return RegistryKey::Open(kCommonKey).ReadText("InstalledLangShortString");
+}
+
+bool IsRightToLeftLanguage(std::string_view code)
+{
+    return code == "ARA" || code == "HEB";
+}
+
+bool IsUserLanguageRightToLeft(LANGID user)
+{
+    return PRIMARYLANGID(user) == LANG_HEBREW || PRIMARYLANGID(user) == LANG_ARABIC;
+}
+
+bool RepaintIfRightToLeft(HWND window)
+{
+    if (!IsRightToLeftLanguage(InstalledLangShortString().value_or("")))
+        return false;
+    InvalidateRect(window, nullptr, TRUE);
+    return UpdateWindow(window) != FALSE;
 }
 
 IpconfigLabels LoadIpconfigLabels()

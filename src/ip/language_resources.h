@@ -36,6 +36,12 @@ std::optional<std::string> CommonDir(ResourceFolder folder);
 std::optional<std::string> InstallDir();
 std::optional<std::string> InstalledLangShortString();
 
+// Arabic and Hebrew are written from right to left.
+bool IsRightToLeftLanguage(std::string_view code);
+bool IsUserLanguageRightToLeft(LANGID user = GetUserDefaultUILanguage());
+// Has the window drawn anew when the language installed with the product is written from right to left. True when so.
+bool RepaintIfRightToLeft(HWND window);
+
 // In the language in use; in English when its library does not load.
 IpconfigLabels LoadIpconfigLabels();
 

@@ -1,5 +1,6 @@
 #include "ip/adapter_configuration.h"
 
+#include "base/system_text.h"
 #include "base/text.h"
 #include "ip/interface_manager.h"
 #include "tests/support/network_fixture.h"
@@ -31,6 +32,37 @@ TEST_F(AdapterConfiguration, ReadsTheSnapshotBySettingIdInAnyLetterCase)
 
     EXPECT_EQ(wmi.GetIPConfiguration("{unknown}", config), kAdapterConfigurationNotFound);
     EXPECT_EQ(config.ipAddress, "");
+}
+
+TEST_F(AdapterConfiguration, ListsTheSnapshotInOrderAndServesNetshByInterfaceIndex)
+{
+    network.Change(adapter.guid, [](sim::Interface& entry) {
+        entry.UseStatic({"192.168.16.2"});
+        entry.SetGateways({"192.168.16.1"});
+    });
+    const CAdapterConfiguration wmi;
+    const uint32_t index = Wireless().index;
+    const std::string caption = Format("[%08u] %s", index, Wireless().description.c_str());
+
+    EXPECT_EQ(wmi.GetAdapterConfigAt(0).value().settingId, GuidToString(wired));
+    const auto found = wmi.GetAdapterConfig(ToLower(adapter.guidText));
+    ASSERT_TRUE(found);
+    EXPECT_THAT(*found, FieldsAre(1u, index, caption, adapter.guidText, testing::Not(IsEmpty())));
+    EXPECT_EQ(wmi.GetAdapterConfigAt(1).value().relativePath, found->relativePath);
+    EXPECT_FALSE(wmi.GetAdapterConfigAt(2));
+    EXPECT_FALSE(wmi.GetAdapterConfig(""));
+
+    ADAPTER_IP_CONFIG config;
+    EXPECT_EQ(wmi.GetIPConfigurationAt(1, config), S_OK);
+    EXPECT_EQ(config.ipAddress, "192.168.16.2");
+    EXPECT_EQ(wmi.GetIPConfigurationAt(2, config), kAdapterConfigurationNotFound);
+    EXPECT_EQ(config.ipAddress, "");
+
+    EXPECT_TRUE(CAdapterConfiguration::NetshClearGateway(index));
+    EXPECT_THAT(Wireless().Gateways(), IsEmpty());
+    EXPECT_TRUE(CAdapterConfiguration::NetshSetDhcp(index));
+    EXPECT_TRUE(Wireless().dhcp);
+    EXPECT_THAT(CAdapterConfiguration::NetshSetDhcp(999), FieldsAre(E_FAIL, ERROR_FUNCTION_FAILED));
 }
 
 TEST_F(AdapterConfiguration, WhatIsSetThroughWmiIsWhatIpHelperReports)

@@ -85,5 +85,51 @@ TEST_F(LanguageResources, AHebrewLibraryOfTheCommonFolderTurnsTheLayout)
     EXPECT_EQ(layout, DWORD{LAYOUT_RTL});
 }
 
+TEST_F(LanguageResources, ArabicAndHebrewAreWrittenFromRightToLeft)
+{
+    for (const auto& [code, rightToLeft] : {std::pair{"ARA", true}, {"HEB", true}, {"heb", false}, {"ENU", false}})
+        EXPECT_EQ(IsRightToLeftLanguage(code), rightToLeft) << code;
+
+    for (const auto& [user, rightToLeft] :
+         {std::pair<LANGID, bool>{1037, true}, {1025, true}, {0x3801, true}, {kEnglish, false}, {kGerman, false}}) {
+        language = user;
+        EXPECT_EQ(IsUserLanguageRightToLeft(), rightToLeft) << user;
+    }
+}
+
+TEST_F(LanguageResources, AWindowIsDrawnAnewWhenTheInstalledLanguageIsWrittenFromRightToLeft)
+{
+    static int paints = 0;
+    WNDCLASSA windowClass{};
+    windowClass.lpszClassName = "LanguageResourcesTest";
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_PAINT)
+            return DefWindowProcA(window, message, wParam, lParam);
+        ++paints;
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    };
+    ASSERT_TRUE(RegisterClassA(&windowClass));
+    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    UpdateWindow(window);
+
+    const sim::Key common("SOFTWARE\\Tavrix\\WirelessCommon");
+    for (const auto& [installed, repainted] : {std::pair{"HEB", true}, {"ARA", true}, {"DEU", false}, {"", false}}) {
+        common.SetText("InstalledLangShortString", installed);
+        paints = 0;
+        EXPECT_EQ(RepaintIfRightToLeft(window), repainted) << installed;
+        EXPECT_EQ(paints, repainted ? 1 : 0) << installed;
+    }
+    common.DeleteValue("InstalledLangShortString");
+    EXPECT_FALSE(RepaintIfRightToLeft(window));
+
+    DestroyWindow(window);
+    UnregisterClassA(windowClass.lpszClassName, nullptr);
+}
+
 } // namespace
 } // namespace tavrix
