@@ -114,7 +114,7 @@ void FillInfo(Arena& arena, IP_ADAPTER_INFO& info, const Interface& entry)
     FillTexts(arena, info.SecondaryWinsServer, Hosts(entry.winsServers, 1, 1));
 }
 
-void FillIpv6(Arena& arena, IP_ADAPTER_ADDRESSES& info, const Interface& entry, ULONG flags)
+void FillAdapter(Arena& arena, IP_ADAPTER_ADDRESSES& info, const Interface& entry)
 {
     const std::string name = GuidToString(entry.guid);
     info.Length = sizeof(info);
@@ -126,6 +126,18 @@ void FillIpv6(Arena& arena, IP_ADAPTER_ADDRESSES& info, const Interface& entry, 
     info.NetbiosOverTcpipEnabled = entry.netbios;
     if (!entry.dhcpServer.empty())
         info.Dhcpv4Server = AddSocketAddress(arena, entry.dhcpServer);
+}
+
+// Only the adapters and their addresses.
+void FillIpv4(Arena& arena, IP_ADAPTER_ADDRESSES& info, const Interface& entry)
+{
+    FillAdapter(arena, info, entry);
+    FillAddresses(arena, info.FirstUnicastAddress, entry.AddressTexts());
+}
+
+void FillIpv6(Arena& arena, IP_ADAPTER_ADDRESSES& info, const Interface& entry, ULONG flags)
+{
+    FillAdapter(arena, info, entry);
     FillAddresses(arena, info.FirstUnicastAddress, entry.ipv6.addresses);
     FillAddresses(arena, info.FirstDnsServerAddress, entry.ipv6.dnsServers);
     if (flags & GAA_FLAG_INCLUDE_PREFIX)
@@ -149,8 +161,13 @@ SIM_EXPORT ULONG GetAdaptersInfo(IP_ADAPTER_INFO* buffer, ULONG* size)
 
 SIM_EXPORT ULONG GetAdaptersAddresses(ULONG family, ULONG flags, void*, IP_ADAPTER_ADDRESSES* buffer, ULONG* size)
 {
-    if (const DWORD error = family == AF_INET6 ? Enter(__func__) : ERROR_NOT_SUPPORTED)
+    if (const DWORD error = family == AF_INET6 || family == AF_INET ? Enter(__func__) : ERROR_NOT_SUPPORTED)
         return error;
+    if (family == AF_INET) {
+        return Answer(buffer, size, ERROR_BUFFER_OVERFLOW, [entries = BoundTo("ms_tcpip")](Arena& arena) {
+            List<IP_ADAPTER_ADDRESSES>(arena, entries, [&](auto& info, auto& entry) { FillIpv4(arena, info, entry); });
+        });
+    }
     return Answer(buffer, size, ERROR_BUFFER_OVERFLOW, [flags, entries = BoundTo("ms_tcpip6")](Arena& arena) {
         List<IP_ADAPTER_ADDRESSES>(arena, entries,
                                    [&](auto& info, auto& entry) { FillIpv6(arena, info, entry, flags); });

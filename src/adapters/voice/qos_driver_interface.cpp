@@ -158,11 +158,11 @@ bool QosRequest::SendQosDelTsRequest(const ElementBuffer& elements) const
 
 void QosProcessAddTs(CQOSInfoQueue& streams, ByteSpan data)
 {
+    TRACE_INFO("Got ADDTS in QOSDriverInterface 1");
+    LogQosStep(QosStep::GotAddTs);
     const auto indication = ReadAt<QOS_ADDTS_INDICATION>(data);
     if (!indication)
         return;
-    TRACE_INFO("Got ADDTS in QOSDriverInterface 1");
-    LogQosStep(QosStep::GotAddTs);
     const bool isRaw = streams.IsRawFlow(indication->DialogToken);
     const auto flow = streams.FindByToken(indication->DialogToken);
     TRACE_INFO("Got ADDTS in QOSDriverInterface 2");

@@ -201,7 +201,7 @@ void CQOSInfoQueue::SetLastKey(uint8_t token)
 std::optional<uint8_t> CQOSInfoQueue::GetLastKey() const
 {
     CAutoLock lock(m_Lock);
-    return m_LastKey;
+    return m_LastKey > 0 ? m_LastKey : std::nullopt;
 }
 
 } // namespace tavrix

@@ -43,7 +43,7 @@ static_assert(offsetof(NMPR_STATISTICS, BufferedPackets) == 124 * 4);
 struct NMPR_SECTION {
     NMPR_STATISTICS Statistics;
     MacAddress Adapter;
-    uint16_t Padding;
+    uint16_t Padding; // Left as it is.
 };
 static_assert(sizeof(NMPR_SECTION) == 704);
 
@@ -52,7 +52,7 @@ using NmprClock = std::array<uint64_t, 2>;
 struct NMPR_CLOCK_SECTION {
     NmprClock Clock;
     MacAddress Adapter;
-    uint16_t Padding;
+    uint16_t Padding; // Left as it is.
 };
 static_assert(sizeof(NMPR_CLOCK_SECTION) == 24);
 

@@ -103,7 +103,8 @@ void VowSections::ProcessVOWNMPRStats(const MacAddress& adapter, ByteSpan data)
                                     "Exiting the ProcessVOWNMPRStats",
                                     "Exception while pushing the data in the Queue for NMPR",
                                     "NMPR shared memory is null please check reason for this.!!"};
-    Offer(m_Nmpr, kLines, AsBytes(NMPR_SECTION{ReadPadded<NMPR_STATISTICS>(data), adapter, 0}));
+    const NMPR_SECTION section{ReadPadded<NMPR_STATISTICS>(data), adapter, 0};
+    Offer(m_Nmpr, kLines, AsBytes(section).first(offsetof(NMPR_SECTION, Padding)));
 }
 
 void VowSections::ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data)
@@ -112,7 +113,8 @@ void VowSections::ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan d
                                     "Discarding the NMPR Clock packet for time being",
                                     "Coping the NMPR Clock data in memory", "Exiting the ProcessVOWNMPRClockStats",
                                     "Exception while pushing the data in the Queue for NMPR Clock"};
-    Offer(m_Clock, kLines, AsBytes(NMPR_CLOCK_SECTION{ReadPadded<NmprClock>(data), adapter, 0}));
+    const NMPR_CLOCK_SECTION section{ReadPadded<NmprClock>(data), adapter, 0};
+    Offer(m_Clock, kLines, AsBytes(section).first(offsetof(NMPR_CLOCK_SECTION, Padding)));
 }
 
 void VowSections::ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data)

@@ -1,4 +1,5 @@
 #include "adapters/voice/qos_codecs.h"
+#include "adapters/voice/qos_ip_stacks.h"
 #include "adapters/voice/vow_debug.h"
 #include "tests/support/machine_fixture.h"
 
@@ -40,6 +41,24 @@ TEST_F(VoicePrinters, WriteEveryQueueAndNoMoreEntriesThanTheRecordHolds)
         lines.push_back(line);
     EXPECT_THAT(lines, Contains(HasSubstr("APPS_NMPR: Periodic Management PacketSuccess 7 ")));
     EXPECT_THAT(lines, Contains(HasSubstr("APPS_SMARTS: Duration")).Times(10));
+}
+
+using IpStackProbe = sim::UnstartedMachineTest;
+
+TEST_F(IpStackProbe, TellsWhichStacksHaveAnAdapter)
+{
+    EXPECT_EQ(QosProbeIpStacks(), IpStacks::Neither);
+    const GUID guid = machine.network.Add({});
+    const std::pair<std::set<std::string>, IpStacks> cases[] = {
+        {{"ms_tcpip", "ms_tcpip6"}, IpStacks::Both},
+        {{"ms_tcpip"}, IpStacks::Ipv4Only},
+        {{"ms_tcpip6"}, IpStacks::Ipv6Only},
+        {{}, IpStacks::Neither},
+    };
+    for (const auto& [protocols, stacks] : cases) {
+        machine.network.Change(guid, [&](sim::Interface& entry) { entry.protocols = protocols; });
+        EXPECT_EQ(QosProbeIpStacks(), stacks);
+    }
 }
 
 } // namespace
