@@ -169,6 +169,21 @@ TEST_F(SimpleConfig, AnArrivingAdapterPutsThePluginsElementIntoItsProbeRequests)
     EXPECT_THAT(virtualStation.driver.Sets(kOidProbeRequestElement), IsEmpty());
 }
 
+TEST_F(SimpleConfig, AVirtualStationLeavesTheProbeRequestSwitchesUnanswered)
+{
+    const Adapter& virtualStation = machine.AddVirtualStation(adapter);
+    plugin.calls.Clear();
+    for (const uint32_t code : {38, 39}) {
+        Client first(0);
+        first.Post(first.Block(virtualStation.mac, code, Pattern(4)));
+        // The lower slot is served first, so its reply would have come before this one's.
+        EXPECT_TRUE(Client(1).Send(virtualStation.mac, 961).Answered());
+        EXPECT_FALSE(first.Receive(0).Answered()) << code;
+    }
+    EXPECT_THAT(plugin.Calls(33), IsEmpty());
+    EXPECT_THAT(virtualStation.driver.Requests(kOidProbeRequestElement), IsEmpty());
+}
+
 TEST_F(SimpleConfig, ClientsSwitchTheProbeRequestElementOnAndOff)
 {
     const Bytes none(7);
