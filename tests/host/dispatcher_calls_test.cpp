@@ -446,6 +446,17 @@ TEST_F(Dispatcher, ServedRequestLeavesNoSignalBehindIt)
     EXPECT_EQ(WaitForSingleObject(requestEvent.get(), 0), DWORD{WAIT_TIMEOUT});
 }
 
+TEST(ClientReply, DataThatASlotCannotHoldMakesAGeneralFailure)
+{
+    const Bytes data(kClientDataSize + 1, 7);
+    EXPECT_EQ(Reply::Success(ByteSpan(data).first(kClientDataSize)).Data().size(), kClientDataSize);
+
+    const Reply tooLong = Reply::Success(data);
+    EXPECT_EQ(tooLong.StatusWord(), Status::GeneralFailure);
+    EXPECT_EQ(tooLong.Flag(), 0u);
+    EXPECT_THAT(tooLong.Data(), IsEmpty());
+}
+
 TEST(AppWindow, SlotThatKeepsAskingHoldsOnePlaceInTheQueue)
 {
     CMsgQueue queue;
