@@ -45,6 +45,21 @@ AdapterPtr CAdapterList::Remove(const ADAPTER_RECORD& record)
     return adapter;
 }
 
+AdapterPtr CAdapterList::Remove(const CBasicAdapter& adapter)
+{
+    CAutoLock lock(m_Lock);
+    Notice("Removing basic adapters.");
+    const auto found = std::ranges::find(m_Adapters, &adapter, &AdapterPtr::get);
+    if (found == m_Adapters.end()) {
+        Notice("FAILURE:Removing basic adapters.");
+        return nullptr;
+    }
+    AdapterPtr removed = std::move(*found);
+    m_Adapters.erase(found);
+    Notice("SUCCESS:Removing basic adapters.");
+    return removed;
+}
+
 std::vector<AdapterPtr> CAdapterList::RemoveAll()
 {
     CAutoLock lock(m_Lock);

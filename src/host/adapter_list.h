@@ -16,6 +16,7 @@ public:
     void Add(const AdapterPtr& adapter);
     // Both give up their objects to the caller.
     AdapterPtr Remove(const ADAPTER_RECORD& record);
+    AdapterPtr Remove(const CBasicAdapter& adapter);
     std::vector<AdapterPtr> RemoveAll();
 
     AdapterPtr FindByRecord(const ADAPTER_RECORD& record) const;

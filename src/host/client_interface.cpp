@@ -186,6 +186,8 @@ void ClientInterface::OnClientRequest(size_t slot)
         channel->CompleteClientRequest(slot, *block, Reply::Failure(Status::InvalidRequest));
         return;
     }
+    // A signal that came again for this request asks for nothing more.
+    channel->requestEvents[slot].Reset();
     channel->CompleteClientRequest(slot, *block, DispatchClientRequest(Request(*block)));
 }
 

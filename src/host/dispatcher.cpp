@@ -99,6 +99,14 @@ void CTavrixAdapters::RemoveAdapter(const ADAPTER_RECORD& record)
     });
 }
 
+void CTavrixAdapters::RemoveAdapter(const CBasicAdapter& adapter)
+{
+    Dismiss(m_MainLock, [&] {
+        m_AdapterRemoved = true;
+        return std::array{m_Adapters.Remove(adapter)};
+    });
+}
+
 void CTavrixAdapters::RemoveAllAdapters()
 {
     Dismiss(m_MainLock, [&] { return m_Adapters.RemoveAll(); });

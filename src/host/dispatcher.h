@@ -38,7 +38,12 @@ public:
     // plug-ins, so its caller must not hold the main lock.
     void AddAdapter(const ADAPTER_RECORD& record);
     void RemoveAdapter(const ADAPTER_RECORD& record);
+    void RemoveAdapter(const CBasicAdapter& adapter);
     void RemoveAllAdapters();
+    // Unsupported for an address that names no adapter.
+    AdapterType GetAdapterType(const MacAddress& mac) const { return m_Adapters.TypeOf(mac); }
+    // Of both kinds.
+    size_t AdapterCount() const { return m_Adapters.Count(); }
     // From the first removal on, for good.
     bool HasAdapterBeenRemoved() const { return m_AdapterRemoved; }
 
@@ -50,6 +55,10 @@ public:
     // The form that fits a window message: the address, first byte topmost, and then the code.
     void SignalAdapterEvent(uint32_t macHigh, uint32_t macLowAndCode);
     void HandleTheEvent(const GUID& interfaceGuid, const AdapterEvent& event);
+    // Tells the provider of an event's 802.1X progress, whatever came before it; other events tell it nothing.
+    static void SendDot1xEvent(const MacAddress& mac, EventCode code);
+    // Hands a received key frame to the plug-ins of the adapter with that address.
+    HRESULT HandleThePacket(const MacAddress& mac, ByteSpan frame);
 
     // Client requests (dispatcher_requests.cpp)
     Reply FulfillTheRequest(const ADAPTER_RECORD& record, const Request& request);

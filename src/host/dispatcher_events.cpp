@@ -3,6 +3,7 @@
 #include "base/lookup.h"
 #include "base/system_text.h"
 #include "base/trace.h"
+#include "security/plugins/kmmdl.h"
 
 namespace tavrix {
 namespace {
@@ -94,13 +95,27 @@ void CTavrixAdapters::DeliverToAllAdapters(const AdapterEvent& event)
 // The provider hears of the 802.1X progress of only those connections that did not pass through pre-association.
 void CTavrixAdapters::SendDot1xProviderEvent(const MacAddress& mac, EventCode code)
 {
-    const auto type = Lookup(kDot1xEventTypes, code);
-    if (!type)
-        return;
     if (!m_PreAssociated)
-        PulseTavrixDot1xEvent(mac, *type);
-    else if (type == Dot1xEventType::Failure)
+        SendDot1xEvent(mac, code);
+    else if (Lookup(kDot1xEventTypes, code) == Dot1xEventType::Failure)
         m_PreAssociated = false;
+}
+
+void CTavrixAdapters::SendDot1xEvent(const MacAddress& mac, EventCode code)
+{
+    if (const auto type = Lookup(kDot1xEventTypes, code))
+        PulseTavrixDot1xEvent(mac, *type);
+}
+
+HRESULT CTavrixAdapters::HandleThePacket(const MacAddress& mac, ByteSpan frame)
+try {
+    const AdapterPtr adapter = m_Adapters.FindByMac(mac);
+    if (!adapter)
+        return E_INVALIDARG;
+    TRACE_INFO("CTavrixAdapters::HandleThePacket - 1x Packet received.");
+    return PluginHost().PostReceivedFrame(*adapter, frame);
+} catch (...) {
+    return E_FAIL;
 }
 
 void CTavrixAdapters::HandleTheEvent(const GUID& interfaceGuid, const AdapterEvent& event)

@@ -52,14 +52,31 @@ constexpr Conversion kHostedNetworkConversions[] = {
     {wlan_hosted_network_radio_state_change, EventCode::HostedNetworkRadioState},
 };
 
-EventCode Apply(std::span<const Conversion> table, DWORD notification)
+enum class Pulses { Send, Skip };
+
+EventCode Apply(std::span<const Conversion> table, DWORD notification, Pulses pulses = Pulses::Send)
 {
     const auto row = std::ranges::find(table, notification, &Conversion::notification);
     if (row == table.end())
         return EventCode::None;
-    if (row->pulse)
+    if (row->pulse && pulses == Pulses::Send)
         CAcmHandler::PulseGlobalEvent(row->pulse);
     return row->event;
+}
+
+// Empty for the sources that carry no adapter event.
+std::span<const Conversion> ConversionsOf(DWORD source)
+{
+    switch (source) {
+    case WLAN_NOTIFICATION_SOURCE_ACM:
+        return kAcmConversions;
+    case WLAN_NOTIFICATION_SOURCE_MSM:
+        return kMsmConversions;
+    case WLAN_NOTIFICATION_SOURCE_HNWK:
+        return kHostedNetworkConversions;
+    default:
+        return {};
+    }
 }
 
 // The number of bytes written; 0 when the key does not fit.
@@ -191,6 +208,11 @@ EventCode CAcmHandler::Convert(const WLAN_NOTIFICATION_DATA& notification)
     default:
         return EventCode::None;
     }
+}
+
+EventCode CAcmHandler::EventCodeOf(const WLAN_NOTIFICATION_DATA& notification)
+{
+    return Apply(ConversionsOf(notification.NotificationSource), notification.NotificationCode, Pulses::Skip);
 }
 
 EventCode CAcmHandler::ConvertAcmNotification(DWORD code, ByteSpan data)

@@ -38,6 +38,8 @@ public:
     std::wstring ConnectionProfileName() const;
 
     static void PulseGlobalEvent(const std::string& name);
+    // The adapter event that a notification stands for, and nothing more: no event is pulsed and nothing is kept.
+    static EventCode EventCodeOf(const WLAN_NOTIFICATION_DATA& notification);
 
     DWORD SetSoftwareRadioState(const GUID& interfaceGuid, bool on);
     // The length is the buffer's on the way in and the key's on the way out. A binary key comes as hexadecimal text.

@@ -40,5 +40,24 @@ TEST(FeatureSet, SwitchesAreReadOnce)
     EXPECT_TRUE(features.HasFeature2(9));
 }
 
+TEST(FeatureSet, PairedSwitchesAnswerForEitherOfTheirTwo)
+{
+    const struct {
+        uint32_t word1;
+        uint32_t word2;
+        bool pair1;
+        bool pair2;
+    } cases[] = {
+        {0x0, 0x10, false, false},        {0x1, 0x10, true, false},     {0x2, 0x0, true, true},
+        {0xFFFFFFFC, 0x10, false, false}, {0x0, 0x200010, false, true},
+    };
+    for (const auto& test : cases) {
+        kConfiguration.SetNumber("FeatureSet1", test.word1).SetNumber("FeatureSet2", test.word2);
+        const CFeatureSet features;
+        EXPECT_EQ(features.HasFeature1Bit0Or1(), test.pair1) << std::hex << test.word1;
+        EXPECT_EQ(features.HasFeature2Bit4Or21(), test.pair2) << std::hex << test.word2;
+    }
+}
+
 } // namespace
 } // namespace tavrix

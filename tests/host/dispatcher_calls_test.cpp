@@ -376,6 +376,39 @@ TEST_F(Dispatcher, AddressIsInUseWhenAnyAdapterHoldsExactlyThatOne)
     EXPECT_EQ(dispatcher.CheckAdaptersIp("10.0.0.5"), false);
 }
 
+TEST_F(Dispatcher, LookupsByAddressAndObjectFindOnlyTheirOwnAdapter)
+{
+    ScriptedAdapter& first = Add(sim::Generation::Harvo);
+    const ScriptedAdapter& second = Add(sim::Generation::Brevel);
+    const MacAddress stranger = {2, 0, 0, 0, 0, 9};
+    EXPECT_EQ(dispatcher.AdapterCount(), 2u);
+    EXPECT_EQ(dispatcher.GetAdapterType(first.GetAdapterRecord().mac), AdapterType::Harvo);
+    EXPECT_EQ(dispatcher.GetAdapterType(second.GetAdapterRecord().mac), AdapterType::Brevel);
+    EXPECT_EQ(dispatcher.GetAdapterType(stranger), AdapterType::Unsupported);
+
+    const sim::Bytes frame(99, 3);
+    EXPECT_EQ(dispatcher.HandleThePacket(stranger, frame), E_INVALIDARG);
+    EXPECT_FALSE(machine.traces.Has("CTavrixAdapters::HandleThePacket - 1x Packet received."));
+    dispatcher.HandleThePacket(second.GetAdapterRecord().mac, frame);
+    EXPECT_TRUE(machine.traces.Has("CTavrixAdapters::HandleThePacket - 1x Packet received."));
+
+    for (const EventCode code : {EventCode::LinkUp, EventCode::Resume, EventCode::LinkDown})
+        CTavrixAdapters::SendDot1xEvent(stranger, code);
+    EXPECT_THAT(machine.provider.dot1xRecords.Take(), ElementsAre(sim::Bytes(1040).Put(0, stranger).PutU32(12, 3),
+                                                                  sim::Bytes(1040).Put(0, stranger).PutU32(12, 9)));
+
+    ScriptedAdapter elsewhere(dispatcher, second.GetAdapterRecord());
+    dispatcher.RemoveAdapter(elsewhere);
+    EXPECT_EQ(dispatcher.AdapterCount(), 2u);
+    EXPECT_TRUE(machine.traces.Has("FAILURE:Removing basic adapters."));
+    bool destroyed = false;
+    first.onDestruction = [&] { destroyed = true; };
+    dispatcher.RemoveAdapter(first);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(dispatcher.AdapterCount(), 1u);
+    EXPECT_EQ(dispatcher.AdapterReset(second.GetAdapterRecord()), DWORD{ERROR_SUCCESS});
+}
+
 TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
 {
     AdapterTable table;
@@ -395,6 +428,33 @@ TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
         clients.OnClientRequest(0);
         EXPECT_EQ(client.Receive().status, status);
     }
+}
+
+TEST_F(Dispatcher, ServedRequestLeavesNoSignalBehindIt)
+{
+    AdapterTable table;
+    ClientInterface clients(table, dispatcher);
+    Status error = Status::Success;
+    ASSERT_TRUE(clients.CreateClientInterface(error));
+    const sim::Handle requestEvent(OpenEventA(SYNCHRONIZE, FALSE, "Global\\Q17TxDataPresentEvent_Vista0"));
+    sim::Client client;
+    client.Post(client.Block(sim::kNoAdapter, 22));
+
+    clients.OnClientRequest(0);
+
+    EXPECT_EQ(client.Receive().status, 285582u);
+    EXPECT_EQ(WaitForSingleObject(requestEvent.get(), 0), DWORD{WAIT_TIMEOUT});
+}
+
+TEST(ClientReply, DataThatASlotCannotHoldMakesAGeneralFailure)
+{
+    const Bytes data(kClientDataSize + 1, 7);
+    EXPECT_EQ(Reply::Success(ByteSpan(data).first(kClientDataSize)).Data().size(), kClientDataSize);
+
+    const Reply tooLong = Reply::Success(data);
+    EXPECT_EQ(tooLong.StatusWord(), Status::GeneralFailure);
+    EXPECT_EQ(tooLong.Flag(), 0u);
+    EXPECT_THAT(tooLong.Data(), IsEmpty());
 }
 
 TEST(AppWindow, SlotThatKeepsAskingHoldsOnePlaceInTheQueue)

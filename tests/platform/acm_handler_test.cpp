@@ -84,6 +84,40 @@ TEST_F(WlanClient, KeepsAsMuchOfTheProfileNameAsIsThereAndFits)
     EXPECT_EQ(events.size(), 3u);
 }
 
+TEST_F(WlanClient, TellsTheEventOfANotificationWithoutActingOnIt)
+{
+    // The hook is in this very module, so it cannot call the real function by its name.
+    std::atomic<int> pulses = 0;
+    const sim::ImportHook hook(GetModuleHandleA(nullptr), "PulseEvent",
+                               sim::AsFunction([&](HANDLE) -> BOOL { return ++pulses, TRUE; }));
+    constexpr DWORD kAcm = WLAN_NOTIFICATION_SOURCE_ACM;
+    constexpr DWORD kMsm = WLAN_NOTIFICATION_SOURCE_MSM;
+    constexpr DWORD kHosted = WLAN_NOTIFICATION_SOURCE_HNWK;
+    const struct {
+        DWORD source;
+        DWORD code;
+        EventCode event;
+    } cases[] = {
+        {kAcm, 1, EventCode::None},
+        {kAcm, 9, EventCode::ConnectionStart},
+        {kAcm, 15, EventCode::None},
+        {kMsm, 7, EventCode::RadioToggle},
+        {kMsm, 11, EventCode::LinkUp},
+        {kMsm, 8, EventCode::None},
+        {kHosted, 0x1000, EventCode::HostedNetworkState},
+        {kHosted, 0x1001, EventCode::HostedNetworkPeerState},
+        {WLAN_NOTIFICATION_SOURCE_ONEX, 1, EventCode::None},
+    };
+    sim::Bytes data = ConnectionTo(L"Harbour");
+    for (const auto& test : cases) {
+        WLAN_NOTIFICATION_DATA notification{test.source, test.code, GUID{}, static_cast<DWORD>(data.size()),
+                                            data.data()};
+        EXPECT_EQ(CAcmHandler::EventCodeOf(notification), test.event) << test.source << ", " << test.code;
+    }
+    EXPECT_EQ(pulses, 0);
+    EXPECT_EQ(handler.ConnectionProfileName(), L"");
+}
+
 TEST_F(WlanClient, SwitchesOnlyTheRadiosThatDifferAndStopsAtAFailure)
 {
     constexpr auto kOn = dot11_radio_state_on;
