@@ -2,6 +2,7 @@
 
 #include "pan/pelno_adapter.h"
 
+#include "base/com.h"
 #include "base/trace.h"
 #include "ip/network_list.h"
 #include "ip/service_manager.h"
@@ -92,6 +93,9 @@ void RequestVirtualStationAgain(const ADAPTER_RECORD& physicalAdapter)
 
 CPelnoAdapter::CPelnoAdapter(AdapterHost& host, const ADAPTER_RECORD& record) : CCyrrelAdapter(host, record)
 {
+    // COM is entered for the construction only: the adapter may be destroyed on another thread, and the service's
+    // thread must keep the apartment that it came with. The workers enter COM on their own threads.
+    const ComScope com(COINIT_MULTITHREADED);
     InitializeP2p();
 }
 

@@ -129,6 +129,21 @@ TEST_F(PanBinding, EventEngineHearsOfArrivalAndRemoval)
     EXPECT_THAT(engine.Controls(), ElementsAre(128, 129));
 }
 
+TEST_F(PanBinding, ArrivalAndRemovalLeaveTheCallersApartmentAsTheyFoundIt)
+{
+    ASSERT_EQ(machine.Start(), 0u);
+    Adapter& station = machine.InstallVirtualStation(machine.AddAdapter(Generation::Cyrrel));
+    // A thread of the service's own, which has not entered COM.
+    std::async(std::launch::async, [&] {
+        ASSERT_EQ(service.InitAdapter(station), 0u);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK) << "left in an apartment";
+        machine.RemoveAdapter(station);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE) << "taken out of its apartment";
+        CoUninitialize();
+        CoUninitialize();
+    }).get();
+}
+
 TEST_F(PanBinding, StationThatLeftWithTheHostedNetworkIsRequestedAgain)
 {
     machine.InstallPanFeature();

@@ -15,6 +15,8 @@ constexpr ULong kNoSuchFrame = 2;
 constexpr size_t kGroupCapabilityOffset = 1;
 constexpr uint8_t kGroupOwnerCapability = 0x01;
 constexpr size_t kTracedCapacity = 21416;
+// What the list's allocation is reported as, whatever room the records take.
+constexpr size_t kListAllocationSize = 21760;
 // Clients expect three more bytes than the head and the piece.
 constexpr size_t kReplyPadding = 3;
 
@@ -148,7 +150,7 @@ try {
     return true;
 } catch (const std::bad_alloc&) {
     TRACE_SEVERE("CPelnoAdapter::GetP2pDiscoveryList - Failed to allocate %lu bytes for m_pbyDiscoveryListData\r\n",
-                 ULong(kTracedCapacity));
+                 ULong(kListAllocationSize));
     return false;
 }
 
