@@ -175,6 +175,9 @@ TEST_P(FailedStart, LeavesNothingBehindAndHandlersAnswerInvalidParameter)
     GetParam().cause(machine);
     EXPECT_EQ(machine.Start(), kInvalidParameter);
     EXPECT_TRUE(machine.traces.Has(GetParam().trace));
+    // Only a thread that ran at all lets the start go on to the WLAN API.
+    const bool threadRan = std::string_view(GetParam().name) != "NoMessageThread";
+    EXPECT_EQ(machine.wlan.Snapshot().clients.size(), threadRan ? 1u : 0u);
     EXPECT_FALSE(Client().IsConnected());
     EXPECT_FALSE(Handle(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\Q17SharedMemoryMutex_Vista0")));
     EXPECT_FALSE(IsEventSet(kStackUp));
