@@ -9,11 +9,7 @@
 
 // The source name that a file's traces carry; a file may redefine it.
 #define TRACE_FILE __FILE_NAME__
-#define TRACE_HERE                                                                                                     \
-    ::tavrix::TraceLocation                                                                                            \
-    {                                                                                                                  \
-        ".\\" TRACE_FILE, __LINE__                                                                                     \
-    }
+#define TRACE_HERE (::tavrix::TraceLocation{".\\" TRACE_FILE, __LINE__})
 #define TRACE_AT(level, ...) ::tavrix::TraceFileLine(TRACE_HERE, level, __VA_ARGS__)
 #define TRACE_INFO(...) TRACE_AT(::tavrix::TraceLevel::Information, __VA_ARGS__)
 #define TRACE_FAILURE(...) TRACE_AT(::tavrix::TraceLevel::Failure, __VA_ARGS__)
