@@ -9,7 +9,8 @@
 
 // The source name that a file's traces carry; a file may redefine it.
 #define TRACE_FILE __FILE_NAME__
-#define TRACE_AT(level, ...) ::tavrix::TraceFileLine({".\\" TRACE_FILE, __LINE__}, level, __VA_ARGS__)
+#define TRACE_HERE (::tavrix::TraceLocation{".\\" TRACE_FILE, __LINE__})
+#define TRACE_AT(level, ...) ::tavrix::TraceFileLine(TRACE_HERE, level, __VA_ARGS__)
 #define TRACE_INFO(...) TRACE_AT(::tavrix::TraceLevel::Information, __VA_ARGS__)
 #define TRACE_FAILURE(...) TRACE_AT(::tavrix::TraceLevel::Failure, __VA_ARGS__)
 #define TRACE_SEVERE(...) TRACE_AT(::tavrix::TraceLevel::Severe, __VA_ARGS__)
@@ -36,6 +37,8 @@ struct TraceLocation {
 
 // Writes nothing without a file or a line, or for a format of 512 characters or more. Returns the library's result.
 int32_t TraceFileLine(const TraceLocation& location, TraceLevel level, const char* format, ...) PRINTF_FORMAT(3, 4);
+// Writes a text as it stands, by the same rules; for a text that is chosen at run time.
+int32_t TraceText(const TraceLocation& location, TraceLevel level, const char* text);
 
 // One text for the event log, under a message id.
 void EvTraceString(TraceLevel level, uint32_t messageId, const char* text, const char* secondText = nullptr);

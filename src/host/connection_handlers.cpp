@@ -30,7 +30,7 @@ DWORD Forward(const char* handler, const char* notFoundTrace, HANDLE adapter, Op
 try {
     if (const auto record = App().Table().FindAdapterByHandle(adapter))
         return (App().Dispatcher().*operation)(*record, arguments...);
-    TRACE_FAILURE("%s", notFoundTrace);
+    TraceText(TRACE_HERE, TraceLevel::Failure, notFoundTrace);
     return ERROR_INVALID_PARAMETER;
 } catch (...) {
     return OnUnknownException(handler);
@@ -85,13 +85,16 @@ try {
         TRACE_INFO("Dot11ExtIhvPerformPreAssociate - Null Adapter, Params");
         return RefusePreAssociation(ERROR_INVALID_PARAMETER);
     }
-    if (const DWORD error = Forward(__func__, "Dot11ExtIhvPerformPreAssociate() - Failed, Adapter not found", adapter,
-                                    &CTavrixAdapters::PerformPreAssociate, connection, params, XmlOf(connectivity),
-                                    XmlOf(security), bssList, reason))
+    const auto record = App().Table().FindAdapterByHandle(adapter);
+    if (!record) {
+        TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() - Failed, Adapter not found");
+        return RefusePreAssociation(ERROR_INVALID_PARAMETER);
+    }
+    if (const DWORD error = App().Dispatcher().PerformPreAssociate(*record, connection, params, XmlOf(connectivity),
+                                                                   XmlOf(security), bssList, reason))
         return RefusePreAssociation(error);
 
-    const auto record = App().Table().FindAdapterByHandle(adapter);
-    const PreAssociation step{adapter, connection, record ? record->handleGate.Enter() : nullptr};
+    const PreAssociation step{adapter, connection, record->handleGate.Enter()};
     if (!StartDetachedThread([step] { PreAssociationHandler(step); })) {
         TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() Failed to create Thread\n");
         return ERROR_OUTOFMEMORY;
@@ -124,8 +127,10 @@ DWORD WINAPI Dot11ExtIhvPerformPostAssociate(HANDLE adapter, HANDLE securitySess
 
 DWORD WINAPI Dot11ExtIhvStopPostAssociate(HANDLE adapter, DOT11_MAC_ADDRESS* peer, DOT11_ASSOC_STATUS status)
 {
-    return LOWORD(Forward(__func__, "Dot11ExtIhvStopPostAssociate() - Failed, Adapter not found", adapter,
-                          &CTavrixAdapters::StopPostAssociate, peer, status));
+    const DWORD result = Forward(__func__, "Dot11ExtIhvStopPostAssociate() - Failed, Adapter not found", adapter,
+                                 &CTavrixAdapters::StopPostAssociate, peer, status);
+    g_ConnectedSessionId = 0;
+    return LOWORD(result);
 }
 
 DWORD WINAPI Dot11ExtIhvValidateProfile(HANDLE adapter, DOT11EXT_IHV_PROFILE_PARAMS* params,

@@ -104,9 +104,6 @@ void WINAPI Dot11ExtDeInitService()
 
 DWORD WINAPI Dot11ExtIhvProcessSessionChange(ULONG event, WTSSESSION_NOTIFICATION* notification)
 {
-    // Connections are not tied to the session of the user who asked for them, so a logoff ends none.
-    constexpr int kConnectedSessionId = 0;
-
     if (event == WTS_CONSOLE_DISCONNECT) {
         TRACE_INFO("Dot11ExtIhvProcessSessionChange- Console disconnect");
     } else if (event == WTS_CONSOLE_CONNECT && notification) {
@@ -116,7 +113,8 @@ DWORD WINAPI Dot11ExtIhvProcessSessionChange(ULONG event, WTSSESSION_NOTIFICATIO
         TRACE_INFO("Dot11ExtIhvProcessSessionChange:  Session Logoff - dwSessionId %d "
                    "pSessionNotification->dwSessionId %d \n",
                    static_cast<int>(GetActiveConsoleSessionId()), static_cast<int>(notification->dwSessionId));
-        TRACE_INFO("Dot11ExtIhvProcessSessionChange: g_ConnectedSessionId   %d\n", kConnectedSessionId);
+        TRACE_INFO("Dot11ExtIhvProcessSessionChange: g_ConnectedSessionId   %d\n",
+                   static_cast<int>(g_ConnectedSessionId.load()));
     }
     return ERROR_SUCCESS;
 }

@@ -2,6 +2,8 @@
 
 // The functions behind the handler table. The service calls them on any of its threads, several at a time.
 
+#include <atomic>
+
 #include "base/trace.h"
 #include "host/application.h"
 #include "platform/framework.h"
@@ -11,6 +13,10 @@
 #define TRACE_FILE "MSMIHVInterface"
 
 namespace tavrix {
+
+// The session of the user whose connection is up. Nothing records one yet, so a logoff ends no connection; a stop of
+// post-association forgets it.
+inline std::atomic<DWORD> g_ConnectedSessionId = 0;
 
 void WINAPI Dot11ExtDeInitService();
 DWORD WINAPI Dot11ExtIhvProcessSessionChange(ULONG event, WTSSESSION_NOTIFICATION* notification);

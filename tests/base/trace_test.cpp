@@ -27,6 +27,21 @@ TEST_F(Trace, RecordCarriesHandleLevelPlaceAndText)
     EXPECT_EQ(machine.traces.openRegistrations, 0);
 }
 
+TEST_F(Trace, TextChosenAtRunTimeIsWrittenAsItStandsAndTheNameIsCutToItsField)
+{
+    const std::string text = "50% done, %s";
+    const int line = __LINE__ + 1;
+    TraceText(TRACE_HERE, TraceLevel::Failure, text.c_str());
+    TraceText({".\\a", 0}, TraceLevel::Failure, text.c_str());
+    ASSERT_TRUE(RegisterTrace(std::string(300, 'n').c_str()));
+    UnregisterTrace();
+
+    const auto records = machine.traces.All();
+    ASSERT_THAT(records, SizeIs(1));
+    EXPECT_EQ(std::tie(records[0].level, records[0].text, records[0].line), std::tuple(54u, text, line));
+    EXPECT_EQ(machine.traces.registeredNames.All(), std::vector{std::string(255, 'n')});
+}
+
 TEST_F(Trace, NothingIsWrittenWithoutAPlaceOrWithAnOverlongFormat)
 {
     const auto format = [](size_t length) { return "%d" + std::string(length - 2, 'x'); };

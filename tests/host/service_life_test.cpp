@@ -111,6 +111,21 @@ TEST_F(ServiceLife, TraceLibraryIsPreloadedFromTheCommonFolderAndTheSearchPathIs
     EXPECT_EQ(searchPath(), "");
 }
 
+TEST_F(ServiceLife, WithoutACommonFolderNothingIsPreloadedAndTheServiceStartsAllTheSame)
+{
+    machine.module.Hook("SHGetFolderPathA", [](HWND, int, HANDLE, DWORD, char*) { return E_FAIL; });
+    const auto loads = std::make_shared<Log<std::string>>();
+    machine.module.Hook("LoadLibraryA", [loads](const char* path) {
+        loads->Add(path);
+        return LoadLibraryA(path);
+    });
+
+    ASSERT_EQ(machine.Start(), 0u);
+    EXPECT_TRUE(IsEventSet(kStackUp));
+    // Nothing but the preload asks for this library by name.
+    EXPECT_THAT(loads->Where([](const std::string& path) { return path.find("Libeay32") != path.npos; }), IsEmpty());
+}
+
 TEST_F(ServiceLife, ThreadThatOutlastsShutdownKeepsTheModuleAndNeverReachesTheService)
 {
     ASSERT_EQ(machine.Start(), 0u);
@@ -175,6 +190,9 @@ TEST_P(FailedStart, LeavesNothingBehindAndHandlersAnswerInvalidParameter)
     GetParam().cause(machine);
     EXPECT_EQ(machine.Start(), kInvalidParameter);
     EXPECT_TRUE(machine.traces.Has(GetParam().trace));
+    // Only a thread that ran at all lets the start go on to the WLAN API.
+    const bool threadRan = std::string_view(GetParam().name) != "NoMessageThread";
+    EXPECT_EQ(machine.wlan.Snapshot().clients.size(), threadRan ? 1u : 0u);
     EXPECT_FALSE(Client().IsConnected());
     EXPECT_FALSE(Handle(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\Q17SharedMemoryMutex_Vista0")));
     EXPECT_FALSE(IsEventSet(kStackUp));
