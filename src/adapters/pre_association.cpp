@@ -161,16 +161,17 @@ DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD& reason)
 
 void CBasicAdapter::StartKeyExchangeSession()
 {
-    const auto profile = CopyCurrentProfile();
-    if (!(profile->CiscoFeatures & (kCiscoCckm | kCiscoRadioMeasurement)))
-        return;
-
-    // The last connection's session may report until it has been stopped.
+    // The last connection's session may report until it has been stopped, and its word must not open the port of a
+    // connection that has no session of its own.
     StopKeyExchangeSession();
     {
         CAutoLock lock(m_csPostAssoc);
         m_DeferredKeyResult.reset();
     }
+
+    const auto profile = CopyCurrentProfile();
+    if (!(profile->CiscoFeatures & (kCiscoCckm | kCiscoRadioMeasurement)))
+        return;
     TRACE_INFO("Starting KMMDL Session");
     const HRESULT result = PluginHost().ActivatePlugin(*this, KmmdlPluginId::eKmmdlSession, AsBytes(*profile));
     m_KmmdlSessionActive = true;

@@ -128,8 +128,11 @@ DWORD CBasicAdapter::PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* p
         return ERROR_SUCCESS;
     if (networks->uNumOfBytes == 0)
         TRACE_FAILURE("CBasicAdapter::PerformCapabilityMatch - pConnectableBssid->uNumOfBytes is zero.\r\n");
-    else if (!CompareNetworkAndProfile(GetNetworkDetails(*networks), *profile))
+    else if (!CompareNetworkAndProfile(GetNetworkDetails(*networks), *profile)) {
+        TRACE_FAILURE("NelwaSvc: PerformCapabilityMatch() - NIC capabilities doesn't match with the profile.\n");
         reason = kReasonNoMatch;
+        return kResultNoMatch;
+    }
     return ERROR_SUCCESS;
 }
 

@@ -7,7 +7,9 @@
 
 namespace tavrix {
 
-// The reason code of a network that does not suit the profile. The call itself still succeeds.
+// How capability matching fails for a network that does not suit the profile: the service takes any success for a
+// match, whatever its reason says.
+inline constexpr DWORD kResultNoMatch = ERROR_GEN_FAILURE;
 inline constexpr DWORD kReasonNoMatch = ERROR_NO_MATCH;
 
 bool IsEncryptionMatched(uint32_t pairwiseBits, ProfileCipher cipher);

@@ -249,9 +249,10 @@ DWORD CPelnoAdapter::PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* p
                                             DWORD& reason)
 {
     const DWORD result = CBasicAdapter::PerformCapabilityMatch(parameters, sections, networks, reason);
-    if (m_LocalP2pMode == P2pRole::Client && result == ERROR_SUCCESS && reason == kReasonNoMatch && IsProfileOpen())
-        reason = L2_REASON_CODE_SUCCESS;
-    return result;
+    if (m_LocalP2pMode != P2pRole::Client || result != kResultNoMatch || reason != kReasonNoMatch || !IsProfileOpen())
+        return result;
+    reason = L2_REASON_CODE_SUCCESS;
+    return ERROR_SUCCESS;
 }
 
 } // namespace tavrix

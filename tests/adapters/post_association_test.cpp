@@ -146,6 +146,17 @@ TEST_F(PostAssociation, LastWordOfTheOldSessionDoesNotDecideTheNewOne)
     EXPECT_THAT(Endings(Play("P")), IsEmpty());
 }
 
+TEST_F(PostAssociation, ConnectionWithoutASessionStopsTheLastOneAndIsNotOpenedByIt)
+{
+    session.On(Plugin::kStop,
+               [this](const PluginCall&) { return session.IndicateResult(adapter.mac, kExchangeSucceeded); });
+    EXPECT_THAT(Endings(Play("NPSs.")), ElementsAre(kOpen));
+
+    ASSERT_EQ(PreAssociate({}), Ending());
+    EXPECT_EQ(session.Calls(Plugin::kStop).size(), 1u);
+    EXPECT_THAT(Endings(Play("P")), IsEmpty());
+}
+
 TEST_F(PostAssociation, RemovalEndsEveryStageSilently)
 {
     for (const char* story : {"NA", "NP", "NiP", "NPS", "Ns"}) {

@@ -153,7 +153,7 @@ TEST_F(Profiles, NetworkSuitsWhenItsCipherAndItsAuthenticationOrARoamingFeatureD
         const auto& [elements, security, suits] = row;
         Network network = With(security);
         network.visible = {Offering(elements)};
-        EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)), Ending(0, suits ? 0 : 1169))
+        EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)), suits ? Ending() : Ending(31, 1169))
             << &row - cases;
     }
     EXPECT_EQ(CurrentProfile(), before);

@@ -193,7 +193,9 @@ TEST_F(PanAssociation, OnlyAnEnrollingClientMatchesANetworkThatDoesNotSuitItsPro
         {kClientMode, {}, 0}, {kClientMode, kWpa2Psk8, 1169}, {kGroupOwnerMode, {}, 1169}};
     for (const auto& [mode, security, reason] : cases) {
         Prepare(mode, security);
-        EXPECT_EQ(service.PerformCapabilityMatch(station, protectedGroup).reason, reason) << mode;
+        const Outcome match = service.PerformCapabilityMatch(station, protectedGroup);
+        EXPECT_EQ(match.reason, reason) << mode;
+        EXPECT_EQ(match.result, reason != 0 ? 31u : 0u) << mode;
     }
 }
 
