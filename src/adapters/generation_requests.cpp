@@ -74,10 +74,10 @@ Reply CDovrinAdapter::Set11nFatChannelIntolerance(const Request& request)
 Reply CDovrinAdapter::ApplySwitch(const Switch11n& setting, uint32_t value)
 {
     if (value > 1) {
-        TRACE_INFO("%s", setting.invalidTrace);
+        TRACE_INFO_TEXT(setting.invalidTrace);
         return Reply::Failure(Status::InvalidParameter);
     }
-    TRACE_INFO("%s", value ? setting.enableTrace : setting.disableTrace);
+    TRACE_INFO_TEXT(value ? setting.enableTrace : setting.disableTrace);
     if (const OidResult result = m_Driver.Set(setting.oid, value); !result)
         return DriverFailure(result);
     return Flagged(setting.notStored).Unless((CDovrinReg(m_Record).*setting.store)(value));

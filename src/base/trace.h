@@ -14,6 +14,10 @@
 #define TRACE_INFO(...) TRACE_AT(::tavrix::TraceLevel::Information, __VA_ARGS__)
 #define TRACE_FAILURE(...) TRACE_AT(::tavrix::TraceLevel::Failure, __VA_ARGS__)
 #define TRACE_SEVERE(...) TRACE_AT(::tavrix::TraceLevel::Severe, __VA_ARGS__)
+// A text chosen at run time, written as it stands.
+#define TRACE_INFO_TEXT(text) ::tavrix::TraceText(TRACE_HERE, ::tavrix::TraceLevel::Information, text)
+#define TRACE_FAILURE_TEXT(text) ::tavrix::TraceText(TRACE_HERE, ::tavrix::TraceLevel::Failure, text)
+#define TRACE_SEVERE_TEXT(text) ::tavrix::TraceText(TRACE_HERE, ::tavrix::TraceLevel::Severe, text)
 
 // The six arguments that a format's "%02x:%02x:%02x:%02x:%02x:%02x" takes.
 #define MAC_OCTETS(mac) (mac)[0], (mac)[1], (mac)[2], (mac)[3], (mac)[4], (mac)[5]

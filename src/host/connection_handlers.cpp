@@ -30,7 +30,7 @@ DWORD Forward(const char* handler, const char* notFoundTrace, HANDLE adapter, Op
 try {
     if (const auto record = App().Table().FindAdapterByHandle(adapter))
         return (App().Dispatcher().*operation)(*record, arguments...);
-    TraceText(TRACE_HERE, TraceLevel::Failure, notFoundTrace);
+    TRACE_FAILURE_TEXT(notFoundTrace);
     return ERROR_INVALID_PARAMETER;
 } catch (...) {
     return OnUnknownException(handler);

@@ -121,10 +121,10 @@ try {
 void CTavrixAdapters::HandleTheEvent(const GUID& interfaceGuid, const AdapterEvent& event)
 try {
     const std::string guidText = GuidToString(interfaceGuid);
-    TRACE_INFO("%s", guidText.c_str());
+    TRACE_INFO_TEXT(guidText.c_str());
     for (const AdapterPtr& adapter : m_Adapters.All()) {
         const ADAPTER_RECORD& record = adapter->GetAdapterRecord();
-        TRACE_INFO("%s", record.guidText.c_str());
+        TRACE_INFO_TEXT(record.guidText.c_str());
         if (record.guidText == guidText) {
             SignalAdapterEvent(record, event);
             return;

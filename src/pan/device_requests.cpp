@@ -39,13 +39,13 @@ void Describe(PAN_CONNECTED_DEVICE_ENTRY& entry, const PAN_DRIVER_DEVICE_ENTRY& 
     entry.Connected = 1;
 
     const auto authMode = Lookup(kAuthModes, device.AuthMode);
-    TRACE_INFO("%s", authMode ? authMode->trace : "PelnoAdapter: GetDeviceList - AuthType is UNKNOWN \n");
+    TRACE_INFO_TEXT(authMode ? authMode->trace : "PelnoAdapter: GetDeviceList - AuthType is UNKNOWN \n");
     if (authMode)
         entry.AuthMode = authMode->code;
 
     const auto cipher = Lookup(kCiphers, device.Cipher);
     if (cipher)
-        TRACE_INFO("%s", cipher->trace);
+        TRACE_INFO_TEXT(cipher->trace);
     entry.Cipher = cipher ? cipher->code : ProfileCipher{};
 }
 

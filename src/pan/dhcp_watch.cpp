@@ -53,7 +53,7 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
         return;
     const auto key = RegistryKey::Open(keyPath, KEY_QUERY_VALUE | KEY_NOTIFY | KEY_WOW64_64KEY);
     if (!key) {
-        TRACE_INFO("%s", keyPath.c_str());
+        TRACE_INFO_TEXT(keyPath.c_str());
         TRACE_FAILURE("XP Failed to open registry\n");
     }
     bool watching = AskForNotification(key, changed);

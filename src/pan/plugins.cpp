@@ -41,9 +41,9 @@ bool CPelnoAdapter::SetPanPlugins()
 void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace)
 {
     if (PluginHost().SetActivePlugin(*this, id))
-        TRACE_INFO("%s", successTrace);
+        TRACE_INFO_TEXT(successTrace);
     else
-        TRACE_FAILURE("%s", failureTrace);
+        TRACE_FAILURE_TEXT(failureTrace);
 }
 
 // Safe during a removal or a shut-down too: a plug-in that has gone can no longer be locked.

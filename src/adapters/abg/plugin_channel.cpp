@@ -184,7 +184,7 @@ DWORD CBasicabgAdapter::QueryOidAutoSize(KmmdlOidRequest request, uint32_t code,
     default:
         if (const auto row = std::ranges::find(kTranslations, code, &Translation::code);
             row != std::end(kTranslations)) {
-            TRACE_INFO("%s", row->trace);
+            TRACE_INFO_TEXT(row->trace);
             code = ToNumber(row->oid);
         }
     }

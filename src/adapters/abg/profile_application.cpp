@@ -227,7 +227,7 @@ void CBasicabgAdapter::SendComputerName() const
     const auto name = LocalComputerName();
     if (!name)
         return;
-    TRACE_INFO("%s", name->c_str());
+    TRACE_INFO_TEXT(name->c_str());
     char field[kComputerNameSize];
     CopyText(field, *name);
     m_Driver.Set(Oid::ComputerName, field);

@@ -56,14 +56,14 @@ void CBasicabgAdapter::ProcessVoiceEvent(const AdapterEvent& event)
     if (const auto row = std::ranges::find(kSectionEvents, event.code, &SectionEvent::code);
         row != std::end(kSectionEvents)) {
         if (row->trace)
-            TRACE_INFO("%s", row->trace);
+            TRACE_INFO_TEXT(row->trace);
         if (event.data.size() <= row->recordSize)
-            TRACE_INFO("%s", row->wrongSizeTrace);
+            TRACE_INFO_TEXT(row->wrongSizeTrace);
         (m_Host.VoiceSections().*row->handler)(m_Record.mac, event.data);
     }
     if (const auto row = std::ranges::find(kStreamEvents, event.code, &StreamEvent::code);
         row != std::end(kStreamEvents)) {
-        TRACE_INFO("%s", row->trace);
+        TRACE_INFO_TEXT(row->trace);
         row->handler(m_Host.TrafficStreams(), event.data);
     }
 }

@@ -26,7 +26,7 @@ Status CPelnoAdapter::BringUpNetwork(const BringUpTraces& traces, const PSI_PAN_
                                      P2pRole mode)
 {
     const auto failure = [](Status status, const char* trace) {
-        TRACE_SEVERE("%s", trace);
+        TRACE_SEVERE_TEXT(trace);
         return status;
     };
     const Bytes network = BuildNetworkConfig(config, WscPlugin() ? PrepareOidBuffer() : AdvertisedElements());

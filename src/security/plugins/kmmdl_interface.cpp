@@ -21,7 +21,7 @@ HRESULT AtEdge(Operation operation) noexcept
 
 HRESULT Refuse(HRESULT result, const char* reason)
 {
-    TRACE_FAILURE("%s", reason);
+    TRACE_FAILURE_TEXT(reason);
     return result;
 }
 
