@@ -2,6 +2,7 @@
 
 #include "adapters/generations.h"
 #include "base/named_objects.h"
+#include "ip/media_notification.h"
 #include "pan/connected_devices.h"
 #include "pan/dhcp_manager.h"
 #include "pan/p2p/device_list.h"
@@ -206,6 +207,9 @@ private:
 
     // From the link-up event to the link-down event, whatever the driver says of its association.
     std::atomic<bool> m_PanLinkUp = false;
+
+    // Its signal events live as long as the adapter; nothing subscribes it to WMI.
+    CMediaNotification m_MediaNotification;
 
     // Under the main lock
     PluginRef<> m_Authenticator;
