@@ -50,6 +50,8 @@ foreach(source IN LISTS tests)
     target_precompile_headers(${name} REUSE_FROM test_pch)
     add_dependencies(${name} ${machine_targets})
     add_test(NAME ${name} COMMAND ${name})
+    # Beyond the program's own limit in scripts/run-in-wine, in case what ends it hangs.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 400)
 endforeach()
 
 add_test(NAME release_image_test
