@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/bytes.h"
+#include "base/wipe.h"
 
 // 802.1X frames as the service delivers and takes them.
 
@@ -11,6 +12,7 @@ inline constexpr size_t kFrameHeaderSize = 8; // The peer's address and the Ethe
 
 enum class EapolType : uint8_t { EapPacket = 0, Start = 1, Logoff = 2, Key = 3 };
 
+inline constexpr size_t kEapolHeaderSize = 4; // Version, type and body length.
 inline constexpr size_t kEapolTypeOffset = 9;
 inline constexpr size_t kEapCodeOffset = 12;
 inline constexpr size_t kEapTypeOffset = 16;
@@ -28,5 +30,9 @@ inline bool IsEapIdentityRequest(ByteSpan frame)
     return EapolTypeOf(frame) == EapolType::EapPacket && ReadAt<uint8_t>(frame, kEapCodeOffset) == kRequest &&
            ReadAt<uint8_t>(frame, kEapTypeOffset) == kIdentity;
 }
+
+// A frame that comes behind the address it goes to, as plug-ins hand frames over: the address takes the place of the
+// frame's own first one. Nothing for a frame without an EAPOL header, or too long to send.
+std::optional<SecretBytes> ReaddressFrame(ByteSpan addressedFrame);
 
 } // namespace tavrix

@@ -107,6 +107,20 @@ DWORD CBasicAdapter::WaitForSend(const FrameSend& send) const
     }
 }
 
+std::optional<SecretBytes> ReaddressFrame(ByteSpan addressedFrame)
+{
+    const ByteSpan body = Clip(addressedFrame, sizeof(MacAddress));
+    if (body.size() < kFrameHeaderSize + kEapolHeaderSize || body.size() > kMaxFrameSize)
+        return std::nullopt;
+
+    SecretBytes frame = ToSecretBytes(body);
+    CopyBytes(frame, addressedFrame.first(sizeof(MacAddress)));
+    // An EAPOL-Start has no code, and an EAP result no type.
+    TRACE_INFO("NelwaSvc: Packet Code: %d, Packet Type: %d", ReadPadded<uint8_t>(frame, kEapCodeOffset),
+               ReadPadded<uint8_t>(frame, kEapTypeOffset));
+    return frame;
+}
+
 StepOutcome GetMSStatusFrom1XEvent(int status, int state)
 {
     constexpr int kFailureStatuses[] = {101, 210, 211, 212, 213, 220, 300, 403};

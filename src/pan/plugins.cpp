@@ -7,8 +7,6 @@
 namespace tavrix {
 namespace {
 
-constexpr size_t kEapolHeaderSize = 4;
-
 // The elements follow, and the ranges count from there.
 struct PAN_PLUGIN_WPS_ELEMENTS {
     uint8_t DriverData[36];
@@ -140,16 +138,8 @@ DWORD CPelnoAdapter::ReceiveSecurityPacket(ByteSpan frame)
 
 DWORD CPelnoAdapter::SendDot1xSecurityPacket(ByteSpan addressedFrame)
 {
-    const ByteSpan body = Clip(addressedFrame, sizeof(MacAddress));
-    if (body.size() < kFrameHeaderSize + kEapolHeaderSize || body.size() > kMaxFrameSize)
-        return ERROR_INVALID_PARAMETER;
-
-    SecretBytes frame = ToSecretBytes(body);
-    CopyBytes(frame, addressedFrame.first(sizeof(MacAddress)));
-    // An EAPOL-Start has no code, and an EAP result no type.
-    TRACE_INFO("NelwaSvc: Packet Code: %d, Packet Type: %d", ReadPadded<uint8_t>(frame, kEapCodeOffset),
-               ReadPadded<uint8_t>(frame, kEapTypeOffset));
-    return CBasicAdapter::SendDot1xSecurityPacket(frame);
+    const auto frame = ReaddressFrame(addressedFrame);
+    return frame ? CBasicAdapter::SendDot1xSecurityPacket(*frame) : ERROR_INVALID_PARAMETER;
 }
 
 } // namespace tavrix
