@@ -37,6 +37,9 @@ constexpr SectionEvent kSectionEvents[] = {
      "Nelwa - WIFI_EVENT_DLS_DIRECT event has wrong size!", sizeof(DlsData), &VowSections::ProcessVOWDLS_Direct},
 };
 
+// A traffic-stream indication shorter than this carries nothing to act on.
+constexpr size_t kShortestStreamEvent = 3;
+
 struct StreamEvent {
     EventCode code;
     const char* trace;
@@ -64,7 +67,8 @@ void CBasicabgAdapter::ProcessVoiceEvent(const AdapterEvent& event)
     if (const auto row = std::ranges::find(kStreamEvents, event.code, &StreamEvent::code);
         row != std::end(kStreamEvents)) {
         TRACE_INFO_TEXT(row->trace);
-        row->handler(m_Host.TrafficStreams(), event.data);
+        if (event.data.size() >= kShortestStreamEvent)
+            row->handler(m_Host.TrafficStreams(), event.data);
     }
 }
 

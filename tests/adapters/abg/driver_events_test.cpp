@@ -136,6 +136,16 @@ TEST_F(DriverEvents, WithoutTheirFieldsOrWithNothingToTellGoNowhere)
         EXPECT_EQ(Indicate(code, data), Heard{}) << code << ": " << data.Hex();
 }
 
+TEST_F(DriverEvents, OfATrafficStreamAreHandledOnlyWithThreeBytesOrMore)
+{
+    constexpr uint16_t kAddTs = 64003;
+    for (const size_t length : {0u, 2u, 3u}) {
+        Indicate(kAddTs, Bytes(length));
+        EXPECT_TRUE(machine.traces.Has("Nelwa - Got a ADDTS event!")) << length;
+        EXPECT_EQ(machine.traces.Has("Got ADDTS in QOSDriverInterface 1"), length >= 3) << length;
+    }
+}
+
 TEST_F(DriverEvents, OfTheRadioAndTheAssociationSettleTheStatusFlagOrReadTheState)
 {
     const struct {

@@ -217,6 +217,16 @@ TEST_F(Ordinals, LinkCountersFollowTheClientsTwoWords)
     EXPECT_EQ(driver.Requests(kOidOrdinals).at(0).data.U16(2), 0xF606);
 }
 
+TEST_F(Ordinals, OnlyTheValueOneReadsAsOn)
+{
+    for (const auto& [value, on] : {std::pair{1u, uint8_t{1}}, {2u, uint8_t{0}}, {0u, uint8_t{0}}}) {
+        const uint32_t answer = value;
+        driver.On(kOidOrdinals,
+                  [answer](const OidRequest& request) { return OidReply{request.data.Slice(0, 6).AddU32(answer)}; });
+        EXPECT_EQ(Ask(761), Served(Bytes{on})) << value;
+    }
+}
+
 TEST_F(Ordinals, ClientsOwnListGetsNoMoreThanTheDriverReturned)
 {
     const Bytes list = Bytes().AddU16(1).AddU16(0xF123).AddU16(4).AddU32(0);
