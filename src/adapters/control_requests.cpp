@@ -68,16 +68,17 @@ void CopyPsk(const auto& from, auto& to)
     CopyText(to.PskPassphrase, TextOf(from.PskPassphrase));
 }
 
+// The maker's programs see the blob's text in the code page of the thread that asks.
 void Convert(const IHV_CONN_FIELDS& fields, IHV_CONN_BLOB& blob)
 {
     CopyConnectionFields(fields, blob);
-    CopyText(blob.ConnText, ToNarrow(TextOf(fields.ConnText)));
+    CopyText(blob.ConnText, ToNarrow(TextOf(fields.ConnText), CP_THREAD_ACP));
 }
 
 void Convert(const IHV_CONN_BLOB& blob, IHV_CONN_FIELDS& fields)
 {
     CopyConnectionFields(blob, fields);
-    ToWide(TextOf(blob.ConnText)).copy(fields.ConnText, std::size(fields.ConnText) - 1);
+    ToWide(TextOf(blob.ConnText), CP_THREAD_ACP).copy(fields.ConnText, std::size(fields.ConnText) - 1);
 }
 
 void Convert(const IHV_SEC_FIELDS& fields, IHV_SEC_BLOB& blob)

@@ -4,21 +4,21 @@
 
 namespace tavrix {
 
-std::string ToNarrow(std::wstring_view text)
+std::string ToNarrow(std::wstring_view text, UINT codePage)
 {
     const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     std::string narrow(size, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
 
-std::wstring ToWide(std::string_view text)
+std::wstring ToWide(std::string_view text, UINT codePage)
 {
     const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    const int size = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
     std::wstring wide(size, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), size);
+    MultiByteToWideChar(codePage, 0, text.data(), length, wide.data(), size);
     return wide;
 }
 

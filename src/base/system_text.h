@@ -7,9 +7,9 @@
 
 namespace tavrix {
 
-// Narrow text is in the ANSI code page throughout.
-std::string ToNarrow(std::wstring_view text);
-std::wstring ToWide(std::string_view text);
+// Narrow text is in the ANSI code page unless the caller names another.
+std::string ToNarrow(std::wstring_view text, UINT codePage = CP_ACP);
+std::wstring ToWide(std::string_view text, UINT codePage = CP_ACP);
 
 // The registry's form: braces and upper-case digits.
 std::string GuidToString(const GUID& guid);

@@ -66,6 +66,16 @@ TEST_F(Profiles, SectionsGiveBackTheFieldsThatTheyCarry)
         EXPECT_EQ(Ask(kReadSecuritySection, Ask(kBuildSecuritySection, given.ToBytes()), 752), carried.ToBytes());
 }
 
+TEST_F(Profiles, ConnectionTextIsInTheCodePageOfTheThreadThatAsks)
+{
+    const LCID before = GetThreadLocale();
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), SORT_DEFAULT)));
+    const Bytes fields = ConnectionFields{.text = L"\u0416\u0443\u043A"}.ToBytes();
+    const Bytes read = Ask(kReadConnectionSection, Ask(kBuildConnectionSection, fields), 576);
+    SetThreadLocale(before);
+    EXPECT_EQ(read, fields);
+}
+
 TEST_F(Profiles, ControlRequestThatCannotBeServedSaysWhy)
 {
     const Bytes connection = Ask(kBuildConnectionSection, Bytes(556));
