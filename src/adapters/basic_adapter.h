@@ -263,6 +263,8 @@ protected:
     // The current profile
     // The record is a client's: the encrypted profile and its length.
     bool DecryptIHVProfile(ByteSpan record, ProfileRecord& profile) const;
+    // What such a record carries, under this adapter's key.
+    std::optional<SecretBytes> EncryptIHVProfile(const ProfileRecord& profile) const;
     // Hands its two sections to the service, for the last pre-association's connection (discovery_profiles.cpp).
     DWORD PublishCurrentProfile();
     // For calls that leave the module: no plug-in may be called while a guard lives.

@@ -29,6 +29,11 @@ bool ProtectedProfile::Decrypt(ByteSpan encrypted, ProfileRecord& profile) const
     return CSSLEncrypter().DecryptWithMachineKey(encrypted, AsWritableBytes(profile), {m_PassPhrase});
 }
 
+std::optional<SecretBytes> ProtectedProfile::Encrypt(const ProfileRecord& profile) const
+{
+    return CSSLEncrypter().EncryptWithMachineKey(AsBytes(profile), {m_PassPhrase});
+}
+
 bool ProtectedProfile::SynDecryptedProfileFromEncryptedProfile()
 {
     try {
@@ -44,7 +49,7 @@ bool ProtectedProfile::SynDecryptedProfileFromEncryptedProfile()
 bool ProtectedProfile::SynDecryptedProfileToEncryptedProfile()
 {
     try {
-        auto encrypted = CSSLEncrypter().EncryptWithMachineKey(AsBytes(*m_CurrentIHVProfile), {m_PassPhrase});
+        auto encrypted = Encrypt(*m_CurrentIHVProfile);
         if (encrypted)
             m_Encrypted = std::move(*encrypted);
         return encrypted.has_value();
@@ -63,6 +68,11 @@ bool CBasicAdapter::DecryptIHVProfile(ByteSpan record, ProfileRecord& profile) c
     const auto length = ReadAt<uint32_t>(record, kLengthOffset);
     const auto encrypted = length ? Slice(record, kProfileOffset, *length) : std::nullopt;
     return encrypted && m_CurrentProfile.Decrypt(*encrypted, profile);
+}
+
+std::optional<SecretBytes> CBasicAdapter::EncryptIHVProfile(const ProfileRecord& profile) const
+{
+    return m_CurrentProfile.Encrypt(profile);
 }
 
 } // namespace tavrix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "base/lock.h"
@@ -26,6 +27,7 @@ public:
 
     // With this profile's key. A failure leaves the output alone.
     bool Decrypt(ByteSpan encrypted, ProfileRecord& profile) const;
+    std::optional<SecretBytes> Encrypt(const ProfileRecord& profile) const;
 
 private:
     bool SynDecryptedProfileFromEncryptedProfile();

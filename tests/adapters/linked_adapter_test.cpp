@@ -5,6 +5,7 @@
 #include "base/os_version.h"
 #include "base/text.h"
 #include "host/dispatcher.h"
+#include "security/ciphers/ssl_encrypter.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/own_import.h"
 
@@ -25,6 +26,8 @@ struct OpenedAdapter : CBasicabgAdapter {
     using CBasicabgAdapter::AwaitKeyExchange;
     using CBasicabgAdapter::BeginPostAssociation;
     using CBasicabgAdapter::CBasicabgAdapter;
+    using CBasicabgAdapter::DecryptIHVProfile;
+    using CBasicabgAdapter::EncryptIHVProfile;
     using CBasicabgAdapter::m_AssociationState;
     using CBasicabgAdapter::m_LinkUp;
     using CBasicabgAdapter::m_StatusFlagA;
@@ -115,6 +118,24 @@ TEST_F(LinkedAdapter, ProfileThatCannotBeEncryptedKeepsTheOldOneAndFailsPreAssoc
     EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 14u);
     EXPECT_EQ(Guard(adapter)->DefaultWep, 3);
     EXPECT_EQ(adapter.PerformPreAssociate(nullptr, {}, {}, reason), 0u);
+}
+
+TEST_F(LinkedAdapter, ProfileEncryptedForARequestDecryptsOnlyUnderThisAdaptersKeyAndLeavesTheCurrentOneAlone)
+{
+    const sim::Bytes current(AsBytes(*Guard(adapter)));
+    const ProfileRecord profile = WepProfile();
+    const auto encrypted = adapter.EncryptIHVProfile(profile);
+    ASSERT_TRUE(encrypted);
+    const sim::Bytes clear(AsBytes(profile));
+    ProfileRecord decrypted{};
+    ASSERT_TRUE(adapter.DecryptIHVProfile(
+        sim::Bytes().PutU32(510, static_cast<uint32_t>(encrypted->size())).Put(522, *encrypted), decrypted));
+    EXPECT_EQ(sim::Bytes(AsBytes(decrypted)), clear);
+
+    Wiped<ProfileRecord> other;
+    ASSERT_TRUE(CSSLEncrypter().DecryptWithMachineKey(*encrypted, AsWritableBytes(*other), {record.guidText + "0"}));
+    EXPECT_NE(sim::Bytes(AsBytes(*other)), clear);
+    EXPECT_EQ(sim::Bytes(AsBytes(*Guard(adapter))), current);
 }
 
 TEST_F(LinkedAdapter, PublishedProfileReachesTheServiceInSectionsThatReadBack)
