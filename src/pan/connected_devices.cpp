@@ -50,12 +50,12 @@ bool ProcessAssociationFrames(PAN_CONNECTED_DEVICE_ENTRY& entry, ByteSpan associ
     }
     const ElementList elements =
         Parser::ProcessP2PFrameAndFindP2PIEs(associationRequest, FrameKind::AssociationRequest);
-    if (elements.empty()) {
+    if (elements.empty())
         TRACE_INFO("CPelnoAdapter::ProcessAssociationFrames - No P2P IEs found\r\n");
-        return false;
-    }
+    // Without elements there is nothing to search, and so no device info either.
     const Bytes attributes = Parser::ExtractAttributesFromIes(elements);
-    const auto attribute = Parser::LocateSubelement(attributes, AttributeType::P2pDeviceInfo);
+    const auto attribute =
+        elements.empty() ? std::nullopt : Parser::LocateSubelement(attributes, AttributeType::P2pDeviceInfo);
     if (!attribute) {
         TRACE_FAILURE("CPelnoAdapter::ProcessAssociationFrames - P2P_ATTR_TYPE_DEVICE_INFO not found\r\n");
         return false;
