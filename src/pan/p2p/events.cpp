@@ -123,9 +123,10 @@ void CPelnoAdapter::OnDiscoveryComplete(ByteSpan)
 void CPelnoAdapter::OnProbeResponse(ByteSpan payload)
 {
     const auto event = ReadPadded<PAN_PROBE_EVENT>(payload);
-    if (!m_FrameCache.Put(event.Sender, Clip(payload, sizeof(event), event.FrameLength))) {
+    if (const auto result = m_FrameCache.Put(event.Sender, Clip(payload, sizeof(event), event.FrameLength));
+        result != CFrameCache::PutResult::Stored) {
         TRACE_SEVERE("CPelnoAdapter::ProcessAdapterSpecificEvent - AddFrame failed with error %lu\r\n",
-                     DWORD{ERROR_INVALID_DATA});
+                     ULong(ToNumber(result)));
     }
 }
 

@@ -2,19 +2,23 @@
 
 namespace tavrix {
 
-bool CFrameCache::Put(const MacAddress& peer, ByteSpan frame)
-{
+CFrameCache::PutResult CFrameCache::Put(const MacAddress& peer, ByteSpan frame)
+try {
     if (frame.empty())
-        return false;
+        return PutResult::EmptyFrame;
     Bytes copy(frame.begin(), frame.end());
     if (const auto known = std::ranges::find(m_Entries, peer, &Entry::peer); known != m_Entries.end()) {
         known->frame = std::move(copy);
-        return true;
+        return PutResult::Stored;
     }
+    // Room for all, so that nothing is lost once the oldest has made way.
+    m_Entries.reserve(kCapacity);
     if (m_Entries.size() == kCapacity)
         m_Entries.erase(m_Entries.begin());
     m_Entries.push_back({peer, std::move(copy)});
-    return true;
+    return PutResult::Stored;
+} catch (const std::bad_alloc&) {
+    return PutResult::OutOfMemory;
 }
 
 std::optional<ByteSpan> CFrameCache::GetByMac(const MacAddress& peer) const

@@ -9,8 +9,10 @@ class CFrameCache {
 public:
     static constexpr size_t kCapacity = 16;
 
-    // A new peer takes the place of the one that came first. False for an empty frame.
-    bool Put(const MacAddress& peer, ByteSpan frame);
+    enum class PutResult : uint32_t { Stored = 0, EmptyFrame = 13, OutOfMemory = 14 };
+
+    // A new peer takes the place of the one that came first. What cannot be stored leaves the cache as it was.
+    PutResult Put(const MacAddress& peer, ByteSpan frame);
     // Valid until the cache next changes.
     std::optional<ByteSpan> GetByMac(const MacAddress& peer) const;
     void Clear() { m_Entries.clear(); }

@@ -176,8 +176,8 @@ TEST(FrameCache, KeepsTheLastFrameOfTheSixteenPeersThatCameLast)
     const auto frameOf = [&](uint8_t peer) { return Bytes(cache.GetByMac(PeerAddress(peer)).value_or(ByteSpan())); };
     for (uint8_t peer = 1; peer <= 16; ++peer)
         cache.Put(PeerAddress(peer), Bytes{peer});
-    EXPECT_TRUE(cache.Put(PeerAddress(1), Bytes{7, 7}));
-    EXPECT_FALSE(cache.Put(PeerAddress(1), {}));
+    EXPECT_EQ(cache.Put(PeerAddress(1), Bytes{7, 7}), CFrameCache::PutResult::Stored);
+    EXPECT_EQ(cache.Put(PeerAddress(1), {}), CFrameCache::PutResult::EmptyFrame);
     EXPECT_EQ(frameOf(1), (Bytes{7, 7}));
 
     cache.Put(PeerAddress(17), Bytes{17});

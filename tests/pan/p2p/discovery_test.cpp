@@ -98,6 +98,22 @@ TEST_F(Discovery, ReportedProbeResponseNamesADeviceAsFarAsItWasReceived)
     EXPECT_EQ(Records().at(0).Text(62), "Phone");
 }
 
+TEST_F(Discovery, ProbeResponseThatCannotBeStoredLeavesTheOneBefore)
+{
+    driver.Store(kOidDiscoveredDevices, DiscoveryItems({DiscoveryItem(kPhone.address, Beacon({}))}));
+    driver.Indicate(kEventProbeResponse, ProbeEvent(kPhone.address, ProbeResponse(kPhone)));
+    driver.Indicate(kEventProbeResponse, ProbeEvent(kPhone.address, {}));
+    EXPECT_TRUE(machine.traces.Has("AddFrame failed with error 13"));
+
+    const Bytes renamed = ProbeResponse({.address = kPhone.address, .name = "Renamed"});
+    machine.module.Hook("malloc",
+                        [size = renamed.size()](size_t wanted) { return wanted == size ? nullptr : malloc(wanted); });
+    driver.Indicate(kEventProbeResponse, ProbeEvent(kPhone.address, renamed));
+    machine.module.Hook("malloc", [](size_t wanted) { return malloc(wanted); });
+    EXPECT_TRUE(machine.traces.Has("AddFrame failed with error 14"));
+    EXPECT_EQ(Records().at(0).Text(62), "Phone");
+}
+
 TEST_F(Discovery, BytesThatTheDriverDidNotReturnAreNotListed)
 {
     driver.Part<Peers>().Discover({kPhone, kCamera});

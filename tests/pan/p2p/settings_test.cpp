@@ -59,6 +59,23 @@ TEST_F(P2pSettings, BrandStandsInForAComputerNameThatCannotBeRead)
                 testing::HasSubstr(WpsAttribute(kDeviceName, Bytes::FromText(brand)).Hex()));
 }
 
+TEST_F(P2pSettings, ComputerNameMustLeaveRoomForItsEnd)
+{
+    kPanKey.SetNumber("P2pGoTimeout", 255);
+    for (const auto& [length, advertised] : {std::pair(31u, std::string(31, 'c')), {32, "Tavrix(R) Brevanto(R)"}}) {
+        machine.module.Hook("GetComputerNameA", [length](char* name, DWORD* size) -> BOOL {
+            if (*size <= length)
+                return FALSE;
+            std::memset(name, 'c', length);
+            name[length] = 0;
+            *size = length;
+            return TRUE;
+        });
+        ASSERT_EQ(machine.Restart(), DWORD{ERROR_SUCCESS});
+        EXPECT_EQ(Ask(kGetOwnRecord).data.Text(62), advertised) << length;
+    }
+}
+
 TEST_F(P2pSettings, ModeIsKeptOnlyWhenTheDriverTakesIt)
 {
     for (const auto& [mode, driverMode, state] : {std::tuple(7u, 0u, 6u), {1, 1, 9}, {2, 2, 6}}) {
