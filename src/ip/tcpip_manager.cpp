@@ -22,10 +22,17 @@ void WriteAddresses(const RegistryKey& key, const TCPIP_SETTINGS& settings)
     key.WriteNumber("EnableDHCP", settings.DhcpEnabled != 0);
 }
 
+// A record read from the system holds "0.0.0.0" where it knows of no server, and is written back as it is.
+std::string DnsServerOf(std::span<const char> field)
+{
+    const std::string_view text = TextOf(field);
+    return std::string(text == kNoIpv4Address ? std::string_view() : text);
+}
+
 std::string NameServerText(const TCPIP_SETTINGS& settings)
 {
-    const std::string primary(TextOf(settings.PrimaryDns));
-    const std::string secondary(TextOf(settings.SecondaryDns));
+    const std::string primary = DnsServerOf(settings.PrimaryDns);
+    const std::string secondary = DnsServerOf(settings.SecondaryDns);
     if (settings.AutoDnsEnabled || primary.empty())
         return {};
     return secondary.empty() ? primary : primary + ',' + secondary;

@@ -88,6 +88,8 @@ TEST_F(TcpipManager, NameServersAreJoinedUnlessAutomatic)
         {true, "10.0.0.1", "10.0.0.2", ""},
         {false, "10.0.0.1", "", "10.0.0.1"},
         {false, "", "10.0.0.2", ""},
+        {false, "0.0.0.0", "0.0.0.0", ""},
+        {false, "10.0.0.1", "0.0.0.0", "10.0.0.1"},
         {false, unterminated, "2", unterminated + ",2"},
     };
     for (const auto& c : cases) {
