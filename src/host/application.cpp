@@ -57,11 +57,14 @@ Application::StartResult Application::StartMessageThread()
     return m_MessageThread.WaitUntilStarted(kStartTimeoutMs) ? StartResult::Running : StartResult::NotStarted;
 }
 
-bool Application::StopMessageThread()
+DWORD Application::StopMessageThread()
 {
     m_MessageThread.RequestStop();
     m_Window.PostQuit();
-    return m_MessageThread.Stop(kStopTimeoutMs);
+    const HANDLE thread = m_MessageThread.Handle();
+    const DWORD wait = thread ? WaitForSingleObject(thread, kStopTimeoutMs) : WAIT_OBJECT_0;
+    m_MessageThread.Stop(0);
+    return wait;
 }
 
 void Application::IHVApplicationHandler(const CNelwaThread::Control& control)

@@ -26,8 +26,9 @@ public:
     AdapterTable& Table() { return m_Table; }
 
     StartResult StartMessageThread();
-    // False when the thread is still busy; it then ends by itself.
-    bool StopMessageThread();
+    // The result of the wait for the thread's end: WAIT_OBJECT_0, or WAIT_TIMEOUT when the thread is still busy and
+    // ends by itself later.
+    DWORD StopMessageThread();
     // Undoes the start-up, however far that came.
     void TerminateApplication();
 

@@ -48,6 +48,14 @@ void TraceConsoleSession()
         TRACE_INFO("IsUserLoggedIn: IsUserLoggedIn Connect State: %d\n", *state);
 }
 
+void TraceMessageThreadEnd(DWORD wait)
+{
+    if (wait == WAIT_TIMEOUT)
+        TRACE_FAILURE("Dot11ExtDeInitService: Failed to terminate message handler thread: WAIT_TIMEOUT\n");
+    else if (wait != WAIT_OBJECT_0)
+        TRACE_FAILURE("Dot11ExtDeInitService: Failed to terminate message handler thread: default\n");
+}
+
 DWORD WINAPI RefuseAfterShutdown()
 {
     return ERROR_SERVICE_NOT_ACTIVE;
@@ -89,8 +97,7 @@ void WINAPI Dot11ExtDeInitService()
     try {
         BeginShutdown();
         App().Wlan().UnregisterNotifications();
-        if (!App().StopMessageThread())
-            TRACE_FAILURE("Dot11ExtDeInitService: Failed to terminate message handler thread: WAIT_TIMEOUT\n");
+        TraceMessageThreadEnd(App().StopMessageThread());
         App().Wlan().CloseMsAcmHandle();
         App().TerminateApplication();
     } catch (...) {

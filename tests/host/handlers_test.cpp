@@ -112,6 +112,22 @@ TEST_F(Handlers, SendCompletionSetsTheSendersEvent)
     EXPECT_EQ(WaitForSingleObject(token.get(), 0), WAIT_OBJECT_0);
 }
 
+TEST_F(Handlers, EmptyUiResponseIsTracedAndStillOfferedToTheAdapters)
+{
+    // The adapters answer that none of them asked this; a refusal would be an invalid parameter.
+    constexpr GUID kUnasked = {0x5A5A5A5A, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    BYTE byte = 0;
+    EXPECT_EQ(m_Call.Dot11ExtIhvProcessUIResponse(kUnasked, 0, &byte), DWORD{ERROR_NOT_FOUND});
+    EXPECT_EQ(m_Call.Dot11ExtIhvProcessUIResponse(kUnasked, 5, nullptr), DWORD{ERROR_NOT_FOUND});
+
+    for (const char* text : {"Dot11ExtIhvProcessUIResponse Invalid response buffer - Length 0\n",
+                             "Dot11ExtIhvProcessUIResponse Invalid response buffer - Length 5\n"}) {
+        const auto traces = machine.traces.Find(text);
+        ASSERT_THAT(traces, SizeIs(1)) << text;
+        EXPECT_EQ(traces[0].level, 54u);
+    }
+}
+
 TEST_F(Handlers, DriverIndicationCarriesJustTheDataItsHeaderNamesAndAShortOneIsDropped)
 {
     for (const char* cutShort : {"00", "0050 02", "0050 0300 AABB", "0050 FFFF"})
