@@ -191,21 +191,6 @@ DWORD WINAPI Dot11ExtIhvSendPacketCompletion(HANDLE token)
     return ERROR_SUCCESS;
 }
 
-DWORD SendDot1xSecurityPacket(HANDLE adapter, ByteSpan addressedFrame)
-try {
-    const auto frame = ReaddressFrame(addressedFrame);
-    if (!frame)
-        return ERROR_INVALID_PARAMETER;
-    const auto record = App().Table().FindAdapterByHandle(adapter);
-    if (!record) {
-        TRACE_INFO("SendDot1xSecurityPacket- Invalid param");
-        return ERROR_INVALID_PARAMETER;
-    }
-    return App().Dispatcher().SendDot1xSecurityPacket(*record, *frame);
-} catch (...) {
-    return OnUnknownException(__func__);
-}
-
 DWORD WINAPI Dot11ExtIhvIsUIRequestPending(GUID request, BOOL* pending)
 {
     if (!pending || !App().Table().IsOpen())

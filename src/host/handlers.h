@@ -45,8 +45,6 @@ DWORD WINAPI Dot11ExtIhvCreateDiscoveryProfiles(HANDLE adapter, BOOL insecure, D
                                                 DWORD* reason);
 DWORD WINAPI Dot11ExtIhvReceivePacket(HANDLE adapter, DWORD size, void* frame);
 DWORD WINAPI Dot11ExtIhvSendPacketCompletion(HANDLE token);
-// Sends a frame that comes behind the address it goes to, for the adapter that the service knows by this handle.
-DWORD SendDot1xSecurityPacket(HANDLE adapter, ByteSpan addressedFrame);
 DWORD WINAPI Dot11ExtIhvIsUIRequestPending(GUID request, BOOL* pending);
 DWORD WINAPI Dot11ExtIhvProcessUIResponse(GUID request, DWORD size, void* response);
 DWORD WINAPI Dot11ExtIHVQueryUIRequest(HANDLE adapter, DOT11EXT_IHV_CONNECTION_PHASE phase,
