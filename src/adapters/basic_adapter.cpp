@@ -36,6 +36,14 @@ void CBasicAdapter::Retire()
     OnRetired();
 }
 
+void CBasicAdapter::SetAdapterRecord(const ADAPTER_RECORD* record)
+{
+    if (!record)
+        return;
+    m_Record = *record;
+    m_Driver = DriverChannel(record->serviceHandle);
+}
+
 bool CBasicAdapter::IsDiagnosticsEnabled() const
 {
     return HasCapability(Capability::Diagnostics1) || HasCapability(Capability::Diagnostics2) ||

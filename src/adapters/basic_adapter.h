@@ -67,6 +67,9 @@ public:
     // Under the main lock, when the dispatcher lets go of the adapter. Calls under way may keep the object a while
     // longer, but nothing of it may start on its own afterwards.
     void Retire();
+    // Takes a copy of another record, whose handle the adapter then uses. Only while nothing else uses the adapter: the
+    // record is read without a lock.
+    void SetAdapterRecord(const ADAPTER_RECORD* record);
 
     const ADAPTER_RECORD& GetAdapterRecord() const override { return m_Record; }
     AdapterType GetAdapterType() const override { return m_Type; }
@@ -271,8 +274,8 @@ protected:
     Wiped<ProfileRecord> CopyCurrentProfile() { return Wiped<ProfileRecord>(*CWifiIHVProfileCrypt(*this)); }
 
     AdapterHost& m_Host;
-    const ADAPTER_RECORD m_Record;
-    const DriverChannel m_Driver;
+    ADAPTER_RECORD m_Record;
+    DriverChannel m_Driver;
     const CFeatureSet m_FeatureSet;
     CTcpIpMgr m_TcpIpMgr;
     CRegCtrlDhcp m_RegCtrlDhcp;

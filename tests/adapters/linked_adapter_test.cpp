@@ -26,8 +26,10 @@ struct OpenedAdapter : CBasicabgAdapter {
     using CBasicabgAdapter::AwaitKeyExchange;
     using CBasicabgAdapter::BeginPostAssociation;
     using CBasicabgAdapter::CBasicabgAdapter;
+    using CBasicabgAdapter::CountEvent;
     using CBasicabgAdapter::DecryptIHVProfile;
     using CBasicabgAdapter::EncryptIHVProfile;
+    using CBasicabgAdapter::GetEventCounters;
     using CBasicabgAdapter::m_AssociationState;
     using CBasicabgAdapter::m_LinkUp;
     using CBasicabgAdapter::m_StatusFlagA;
@@ -156,6 +158,45 @@ TEST_F(LinkedAdapter, PublishedProfileReachesTheServiceInSectionsThatReadBack)
 
     service.Fail(Api::SetCurrentProfile, ERROR_ACCESS_DENIED);
     EXPECT_EQ(adapter.PublishCurrentProfile(), 5u);
+}
+
+TEST_F(LinkedAdapter, EventIsCountedOnceByItsLowestKindInTheOrderOfTheCountersReply)
+{
+    // The reply holds the connection failures (kind 1), then kinds 2, 6, 3, 4, 5 and 0.
+    const std::pair<uint8_t, size_t> cases[] = {{0x01, 6}, {0x02, 0}, {0x06, 0}, {0x04, 1}, {0x0C, 1},
+                                                {0x08, 3}, {0x10, 4}, {0x20, 5}, {0x40, 2}, {0xC0, 2}};
+    // Each case comes once more often than the one before it, so that no two counters end up equal.
+    std::array<uint32_t, 7> counted{};
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        for (size_t time = 0; time <= index; ++time)
+            adapter.CountEvent(cases[index].first);
+        counted[cases[index].second] += index + 1;
+    }
+    adapter.CountEvent(0x80);
+    adapter.CountEvent(0);
+    NELWA_CLIENT_REQUEST block{};
+    EXPECT_EQ(sim::Bytes(adapter.GetEventCounters(Request(block)).Data()), sim::Bytes(AsBytes(counted)));
+}
+
+TEST_F(LinkedAdapter, AnotherRecordGivesTheAdapterItsAddressAndHandle)
+{
+    adapter.SetAdapterRecord(nullptr);
+    EXPECT_EQ(adapter.GetAdapterRecord().serviceHandle, installed.Handle());
+
+    sim::Adapter& other = machine.InstallAdapter(sim::Generation::Basicabg);
+    ADAPTER_RECORD moved = record;
+    moved.serviceHandle = other.Handle();
+    moved.mac = other.mac;
+    adapter.SetAdapterRecord(&moved);
+    EXPECT_EQ(adapter.GetAdapterRecord().mac, moved.mac);
+
+    constexpr uint32_t kOidAtimWindow = 0xFF100031;
+    driver.requests.Clear();
+    EXPECT_TRUE(adapter.SetATIMWindowDefault(2));
+    EXPECT_THAT(driver.requests.All(), IsEmpty());
+    EXPECT_FALSE(other.driver.Stored(kOidAtimWindow).empty());
+    ASSERT_EQ(adapter.PublishCurrentProfile(), 0u);
+    EXPECT_EQ(service.Calls(Api::SetCurrentProfile).at(0).adapter, other.Handle());
 }
 
 TEST_F(LinkedAdapter, SimpleConfigNetworkIsAnnouncedToOtherPrograms)

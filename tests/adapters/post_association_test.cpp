@@ -72,6 +72,22 @@ TEST_F(PostAssociation, OpenNetworkIsCompletedAtOnceAndAnnounced)
     EXPECT_THAT(service.Calls(Api::SetDefaultKey), IsEmpty());
 }
 
+TEST_F(PostAssociation, AssociationIsAnnouncedOnlyWhileTheEventMaskHasItsBit)
+{
+    constexpr uint32_t kSetEventMask = 843;
+    constexpr uint32_t kAssociationBit = 0x1;
+    const struct {
+        uint32_t bits, set;
+        size_t pulses;
+    } kSteps[] = {{~kAssociationBit, 0, 1}, {kAssociationBit, 0, 1}, {kAssociationBit, 1, 2}};
+    for (const auto& step : kSteps) {
+        machine.Request(adapter, kSetEventMask, Bytes::Words({step.bits, step.set}));
+        EXPECT_THAT(Endings(Play("NA")), ElementsAre(kOpen));
+        EXPECT_EQ(machine.pulses.Count("Global\\OLVAST_ASSOC_COMP_EVENT"), step.pulses);
+    }
+    EXPECT_EQ(machine.provider.Events(270).size(), 3u);
+}
+
 TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
 {
     const struct {

@@ -102,6 +102,20 @@ TEST_F(PreAssociation, StaticWepKeysReachTheServiceAfterTheOldOnesAreRemoved)
     EXPECT_FALSE(machine.traces.Has("A1B2C3D4E5"));
 }
 
+TEST_F(PreAssociation, EmptyWepKeysOfTheSecuritySectionBecomeZeroDigitsOfTheLongKeysLength)
+{
+    constexpr size_t kWepKeysOffset = 2856;
+    constexpr size_t kWepKeySize = 27;
+    constexpr size_t kWepKeyLengthsOffset = 3344;
+    ASSERT_EQ(PreAssociate(With({Auth::SharedKey, Cipher::Wep40, 0, 1, {"A1B2C3D4E5"}})), Ending());
+    const Bytes profile = CurrentProfile();
+    EXPECT_EQ(profile.Text(kWepKeysOffset), "A1B2C3D4E5");
+    for (size_t key = 1; key < 4; ++key) {
+        EXPECT_EQ(profile.Text(kWepKeysOffset + kWepKeySize * key), std::string(26, '0')) << key;
+        EXPECT_EQ(profile.U32(kWepKeyLengthsOffset + 4 * key), 26u) << key;
+    }
+}
+
 TEST_F(PreAssociation, ModesBecomeTheServicesAlgorithmsAndARefusedOneStopsNothing)
 {
     using Algorithms = std::vector<uint32_t>;
