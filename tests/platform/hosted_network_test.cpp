@@ -120,6 +120,29 @@ TEST_F(HostedNetwork, SettingsAndKeyBecomeAProfile)
     EXPECT_EQ(TextOf(profile.PskPassphrase), "");
 }
 
+// The numbers are the system's algorithm codes, so that a slip in a name shows.
+TEST(HostedNetworkCodes, AlgorithmsMapToTheProfileCodesAndOthersToNone)
+{
+    const std::pair<uint32_t, uint32_t> ciphers[] = {{0, 1},     {1, 2}, {2, 6},     {4, 7},         {5, 3},
+                                                     {0x101, 3}, {3, 0}, {0x100, 0}, {0x80000000, 0}};
+    for (const auto& [algorithm, code] : ciphers)
+        EXPECT_EQ(CHostedNetworkApi::MapCipherAlgorithm(DOT11_CIPHER_ALGORITHM(algorithm)), code) << algorithm;
+    const std::pair<uint32_t, uint32_t> auths[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4},         {6, 5},
+                                                   {7, 6}, {0, 0}, {5, 0}, {0x80000000, 0}};
+    for (const auto& [algorithm, code] : auths)
+        EXPECT_EQ(CHostedNetworkApi::MapAuthAlgorithm(DOT11_AUTH_ALGORITHM(algorithm)), code) << algorithm;
+}
+
+TEST(HostedNetworkCodes, CopyIsBoundedAndRefusesWhatItCannotDo)
+{
+    std::array<char, 4> buffer = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(CHostedNetworkApi::CopyBuffer(nullptr, buffer), DWORD{ERROR_INVALID_PARAMETER});
+    EXPECT_EQ(CHostedNetworkApi::CopyBuffer("ab", std::span(buffer).first(0)), DWORD{ERROR_INVALID_PARAMETER});
+    EXPECT_EQ(buffer, (std::array<char, 4>{'x', 'x', 'x', 'x'}));
+    EXPECT_EQ(CHostedNetworkApi::CopyBuffer("abcdef", buffer), 0u);
+    EXPECT_EQ(std::string_view(buffer.data()), "abc");
+}
+
 TEST_F(HostedNetwork, WhatDoesNotFitItsFieldIsRefused)
 {
     const CHostedNetworkApi api;
