@@ -1,5 +1,8 @@
 #include "ip/adapter_configuration.h"
 
+#include <array>
+#include <bit>
+
 #include "base/system_text.h"
 #include "base/text.h"
 #include "ip/address.h"
@@ -12,6 +15,7 @@ constexpr wchar_t kClassName[] = L"Win32_NetworkAdapterConfiguration";
 constexpr uint32_t kDoneButRestartNeeded = 1;
 constexpr DWORD kNetshTimeoutMs = 4000;
 constexpr size_t kMaxTokenInput = 255;
+constexpr uint8_t kLowestPreviousOctet = 2;
 
 // An array of one text; empty when memory ran out.
 Variant TextArray(std::string_view text)
@@ -274,6 +278,19 @@ std::optional<std::string> CAdapterConfiguration::GetToken(std::string_view text
         text = Trim(text.substr(word.size()));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> CAdapterConfiguration::PreviousAddress(std::string_view address)
+{
+    const auto parsed = ParseIpv4(address);
+    if (!parsed)
+        return std::nullopt;
+    // In network byte order the last number is the last byte.
+    auto octets = std::bit_cast<std::array<uint8_t, 4>>(*parsed);
+    if (octets.back() < kLowestPreviousOctet)
+        return std::nullopt;
+    --octets.back();
+    return FormatIpv4(std::bit_cast<uint32_t>(octets));
 }
 
 } // namespace tavrix

@@ -68,6 +68,9 @@ public:
 
     // The word of a list at that index, counted from 0.
     static std::optional<std::string> GetToken(std::string_view text, size_t index);
+    // The address one below in its last number, a.b.c.d to a.b.c.(d-1); nothing when d is below 2 or the text is no
+    // IPv4 address.
+    static std::optional<std::string> PreviousAddress(std::string_view address);
 
 private:
     struct ADAPTER_CONFIG_RECORD : AdapterConfig {

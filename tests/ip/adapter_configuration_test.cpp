@@ -170,5 +170,16 @@ TEST(ListOfWords, GivesTheWordAtAnIndex)
     EXPECT_EQ(CAdapterConfiguration::GetToken("", 0), std::nullopt);
 }
 
+TEST(PreviousAddress, LowersOnlyTheLastNumberAndNotBelowOne)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"192.168.16.2", "192.168.16.1"}, {"10.1.2.255", "10.1.2.254"}, {"10.1.3.10", "10.1.3.9"},
+        {"10.1.2.1", std::nullopt},       {"10.1.2.0", std::nullopt},   {"10.1.2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [address, expected] : cases)
+        EXPECT_EQ(CAdapterConfiguration::PreviousAddress(address), expected) << address;
+}
+
 } // namespace
 } // namespace tavrix
