@@ -17,20 +17,6 @@ constexpr DWORD kNetshTimeoutMs = 4000;
 constexpr size_t kMaxTokenInput = 255;
 constexpr uint8_t kLowestPreviousOctet = 2;
 
-// An array of one text; empty when memory ran out.
-Variant TextArray(std::string_view text)
-{
-    Variant value;
-    Owner<SAFEARRAY*, &SafeArrayDestroy> array(SafeArrayCreateVector(VT_BSTR, 0, 1));
-    const Bstr element(ToWide(text));
-    LONG index = 0;
-    if (array && element && SUCCEEDED(SafeArrayPutElement(array.Get(), &index, element.Get()))) {
-        value.vt = VT_ARRAY | VT_BSTR;
-        value.parray = array.Release();
-    }
-    return value;
-}
-
 Variant Truth(bool truth)
 {
     Variant value;
@@ -197,13 +183,13 @@ ConfigurationResult CAdapterConfiguration::EnableStatic(std::string_view setting
 {
     if (!IsConnected())
         return {E_UNEXPECTED};
-    Argument arguments[] = {{L"IPAddress", TextArray(address)}, {L"SubnetMask", TextArray(mask)}};
+    Argument arguments[] = {{L"IPAddress", WmiTextArray(address)}, {L"SubnetMask", WmiTextArray(mask)}};
     return ExecOnAdapter(settingId, L"EnableStatic", arguments);
 }
 
 ConfigurationResult CAdapterConfiguration::SetGateways(std::string_view settingId, std::string_view gateway) const
 {
-    Argument arguments[] = {{L"DefaultIPGateway", TextArray(gateway)}, {L"GatewayCostMetric", TextArray("1")}};
+    Argument arguments[] = {{L"DefaultIPGateway", WmiTextArray(gateway)}, {L"GatewayCostMetric", WmiTextArray("1")}};
     return ExecOnAdapter(settingId, L"SetGateways", arguments);
 }
 

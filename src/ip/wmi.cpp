@@ -24,6 +24,18 @@ std::wstring JoinTexts(SAFEARRAY* array)
     return joined;
 }
 
+Variant OneElementArray(VARTYPE type, void* element)
+{
+    Variant value;
+    Owner<SAFEARRAY*, &SafeArrayDestroy> array(SafeArrayCreateVector(type, 0, 1));
+    LONG index = 0;
+    if (array && SUCCEEDED(SafeArrayPutElement(array.Get(), &index, element))) {
+        value.vt = VT_ARRAY | type;
+        value.parray = array.Release();
+    }
+    return value;
+}
+
 } // namespace
 
 HRESULT ConnectWmiNamespace(IWbemLocator& locator, std::wstring_view name, ComPtr<IWbemServices>& services)
@@ -56,6 +68,17 @@ std::optional<uint32_t> ReadWmiNumber(IWbemClassObject& object, const wchar_t* p
     if (value.vt == VT_I4 || value.vt == VT_UI4)
         return value.ulVal;
     return std::nullopt;
+}
+
+Variant WmiTextArray(std::string_view text)
+{
+    const Bstr element(ToWide(text));
+    return element ? OneElementArray(VT_BSTR, element.Get()) : Variant();
+}
+
+Variant WmiNumberArray(uint16_t number)
+{
+    return OneElementArray(VT_UI2, &number);
 }
 
 } // namespace tavrix

@@ -23,4 +23,8 @@ std::optional<std::string> ReadWmiText(IWbemClassObject& object, const wchar_t* 
 // Nothing also when the property has no value. A truth value gives 1 or 0.
 std::optional<uint32_t> ReadWmiNumber(IWbemClassObject& object, const wchar_t* property);
 
+// Method arguments: an array of one element, or an empty value when memory ran out.
+Variant WmiTextArray(std::string_view text);
+Variant WmiNumberArray(uint16_t number);
+
 } // namespace tavrix

@@ -170,11 +170,28 @@ TEST(ListOfWords, GivesTheWordAtAnIndex)
     EXPECT_EQ(CAdapterConfiguration::GetToken("", 0), std::nullopt);
 }
 
+TEST(MethodArguments, AreArraysOfOneElementOfTheirType)
+{
+    const Variant number = WmiNumberArray(40000);
+    ASSERT_EQ(number.vt, VT_ARRAY | VT_UI2);
+    EXPECT_EQ(number.parray->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(static_cast<const uint16_t*>(number.parray->pvData)[0], 40000);
+
+    const Variant text = WmiTextArray("10.0.0.1");
+    ASSERT_EQ(text.vt, VT_ARRAY | VT_BSTR);
+    EXPECT_EQ(text.parray->rgsabound[0].cElements, 1u);
+    EXPECT_STREQ(static_cast<const BSTR*>(text.parray->pvData)[0], L"10.0.0.1");
+}
+
 TEST(PreviousAddress, LowersOnlyTheLastNumberAndNotBelowOne)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"192.168.16.2", "192.168.16.1"}, {"10.1.2.255", "10.1.2.254"}, {"10.1.3.10", "10.1.3.9"},
-        {"10.1.2.1", std::nullopt},       {"10.1.2.0", std::nullopt},   {"10.1.2", std::nullopt},
+        {"192.168.16.2", "192.168.16.1"},
+        {"10.1.2.255", "10.1.2.254"},
+        {"10.1.3.10", "10.1.3.9"},
+        {"10.1.2.1", std::nullopt},
+        {"10.1.2.0", std::nullopt},
+        {"10.1.2", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [address, expected] : cases)
