@@ -272,7 +272,7 @@ std::optional<std::string> CAdapterConfiguration::PreviousAddress(std::string_vi
     if (!parsed)
         return std::nullopt;
     // In network byte order the last number is the last byte.
-    auto octets = std::bit_cast<std::array<uint8_t, 4>>(*parsed);
+    auto octets = std::bit_cast<std::array<uint8_t, sizeof(uint32_t)>>(*parsed);
     if (octets.back() < kLowestPreviousOctet)
         return std::nullopt;
     --octets.back();

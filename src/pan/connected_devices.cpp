@@ -52,10 +52,8 @@ bool ProcessAssociationFrames(PAN_CONNECTED_DEVICE_ENTRY& entry, ByteSpan associ
         Parser::ProcessP2PFrameAndFindP2PIEs(associationRequest, FrameKind::AssociationRequest);
     if (elements.empty())
         TRACE_INFO("CPelnoAdapter::ProcessAssociationFrames - No P2P IEs found\r\n");
-    // Without elements there is nothing to search, and so no device info either.
     const Bytes attributes = Parser::ExtractAttributesFromIes(elements);
-    const auto attribute =
-        elements.empty() ? std::nullopt : Parser::LocateSubelement(attributes, AttributeType::P2pDeviceInfo);
+    const auto attribute = Parser::LocateSubelement(attributes, AttributeType::P2pDeviceInfo);
     if (!attribute) {
         TRACE_FAILURE("CPelnoAdapter::ProcessAssociationFrames - P2P_ATTR_TYPE_DEVICE_INFO not found\r\n");
         return false;
