@@ -8,11 +8,17 @@ constexpr size_t kFixedFieldsSize = 12;
 
 enum ElementId : uint8_t { kSsid = 0, kRates = 1, kHighThroughput = 45, kRsn = 48, kVendor = 221 };
 
-// The version, the group cipher, and one suite in each of the two lists.
-Bytes Suites(const char* oui, uint8_t cipher, uint8_t keyManagement)
+// The version, the group cipher, and the two lists.
+Bytes Suites(const char* oui, uint8_t group, std::initializer_list<uint8_t> pairwise,
+             std::initializer_list<uint8_t> keyManagement)
 {
-    const auto suite = [&](uint8_t type) { return Bytes::FromHex(oui).AddU8(type); };
-    return Bytes().AddU16(1).Add(suite(cipher)).AddU16(1).Add(suite(cipher)).AddU16(1).Add(suite(keyManagement));
+    Bytes suites = Bytes().AddU16(1).Add(Bytes::FromHex(oui).AddU8(group));
+    for (const auto& list : {pairwise, keyManagement}) {
+        suites.AddU16(static_cast<uint16_t>(list.size()));
+        for (const uint8_t type : list)
+            suites.Add(Bytes::FromHex(oui).AddU8(type));
+    }
+    return suites;
 }
 
 } // namespace
@@ -24,12 +30,18 @@ Bytes InformationElement(uint8_t id, const Bytes& body)
 
 Bytes WpaElement(uint8_t cipher, uint8_t keyManagement)
 {
-    return InformationElement(kVendor, Bytes::FromHex("0050F2 01").Add(Suites("0050F2", cipher, keyManagement)));
+    return InformationElement(kVendor,
+                              Bytes::FromHex("0050F2 01").Add(Suites("0050F2", cipher, {cipher}, {keyManagement})));
 }
 
 Bytes RsnElement(uint8_t cipher, uint8_t keyManagement)
 {
-    return InformationElement(kRsn, Suites("000FAC", cipher, keyManagement).AddU16(0));
+    return RsnElement(cipher, {cipher}, {keyManagement});
+}
+
+Bytes RsnElement(uint8_t group, std::initializer_list<uint8_t> pairwise, std::initializer_list<uint8_t> keyManagement)
+{
+    return InformationElement(kRsn, Suites("000FAC", group, pairwise, keyManagement).AddU16(0));
 }
 
 Bytes VisibleNetwork::Record() const

@@ -6,15 +6,21 @@
 
 namespace sim {
 
-// Suite types, the same in the WPA and the RSN element.
+// Suite types, the same in the WPA and the RSN element up to CCMP and the pre-shared key; the later ones are RSN's.
 inline constexpr uint8_t kSuiteTkip = 2;
 inline constexpr uint8_t kSuiteCcmp = 4;
+inline constexpr uint8_t kSuiteGcmp256 = 9;
 inline constexpr uint8_t kSuiteDot1x = 1;
 inline constexpr uint8_t kSuitePsk = 2;
+inline constexpr uint8_t kSuiteFtPsk = 4;
+inline constexpr uint8_t kSuitePskSha256 = 6;
+inline constexpr uint8_t kSuiteSae = 8;
 
 Bytes InformationElement(uint8_t id, const Bytes& body);
+// One cipher for both the group and the pairwise list.
 Bytes WpaElement(uint8_t cipher, uint8_t keyManagement);
 Bytes RsnElement(uint8_t cipher, uint8_t keyManagement);
+Bytes RsnElement(uint8_t group, std::initializer_list<uint8_t> pairwise, std::initializer_list<uint8_t> keyManagement);
 
 struct VisibleNetwork {
     std::string ssid = "Harbour";

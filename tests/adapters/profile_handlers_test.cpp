@@ -1,5 +1,6 @@
 // What the service and the maker's programs ask about profiles, apart from connecting.
 
+#include "sim/visible_networks.h"
 #include "tests/adapters/connection_fixture.h"
 
 namespace sim {
@@ -167,6 +168,41 @@ TEST_F(Profiles, NetworkSuitsWhenItsCipherAndItsAuthenticationOrARoamingFeatureD
             << &row - cases;
     }
     EXPECT_EQ(CurrentProfile(), before);
+}
+
+// Access points that offer WPA3 or newer ciphers beside WPA2 are taken for the WPA2 that they share, never for WEP.
+TEST_F(Profiles, ANetworkThatAlsoOffersNewerSuitesIsTakenForWhatItSharesWithWpa2)
+{
+    constexpr uint32_t kRsnPskBit = 64;
+    constexpr uint32_t kCcmpBit = 16;
+    const std::tuple<Bytes, uint32_t, bool> cases[] = {
+        {RsnElement(kSuiteCcmp, {kSuiteCcmp}, {kSuitePsk, kSuiteSae}), kRsnPskBit, true},
+        {RsnElement(kSuiteCcmp, {kSuiteCcmp}, {kSuitePsk, kSuitePskSha256}), kRsnPskBit, true},
+        {RsnElement(kSuiteCcmp, {kSuiteCcmp}, {kSuitePsk, kSuiteFtPsk}), kRsnPskBit, true},
+        {RsnElement(kSuiteCcmp, {kSuiteCcmp, kSuiteGcmp256}, {kSuitePsk}), kRsnPskBit, true},
+        {RsnElement(kSuiteCcmp, {kSuiteCcmp}, {kSuiteSae}), 0, false},
+    };
+    const SecurityFields wpa2Psk = {Auth::Wpa2Psk, Cipher::Ccmp};
+    const SecurityFields wep[] = {{Auth::Open, Cipher::Wep40}, {Auth::SharedKey, Cipher::Wep104}};
+    for (const auto& row : cases) {
+        const auto& [rsn, authentication, suitsWpa2Psk] = row;
+        adapter.driver.Part<VisibleNetworks>().Set({{.privacy = 1, .elements = rsn}});
+        const Bytes entry = FetchScanList(machine, adapter).at(0);
+        EXPECT_EQ(entry.U32(56), authentication) << &row - cases;
+        EXPECT_EQ(entry.U32(60), kCcmpBit) << &row - cases;
+
+        const Bss bss = {.elements = Bytes::FromHex("00 04").AddText("Quay").Add(rsn), .capabilities = 0x11};
+        Network network = With(wpa2Psk);
+        network.visible = {bss};
+        EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)),
+                  suitsWpa2Psk ? Ending() : Ending(31, 1169))
+            << &row - cases;
+        for (const SecurityFields& security : wep) {
+            network = With(security);
+            network.visible = {bss};
+            EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)), Ending(31, 1169)) << &row - cases;
+        }
+    }
 }
 
 TEST_F(Profiles, DiscoveredProfileValidatesMatchesAndConnects)

@@ -56,11 +56,10 @@ SuiteBits WpaKeyManagementBits(const Suite& suite, uint32_t& flags)
     return suite.oui == kWpaOui ? SuiteBits(kAuthOpen | BitOfType(suite.type)) : std::nullopt;
 }
 
-SuiteBits RsnGroupBits(const Suite& suite, uint32_t& flags)
+// A cipher that the record has no bit for, such as GCMP, sets none: the network may still offer one that it has.
+uint32_t RsnCipherBits(uint8_t type)
 {
-    if (IsCiscoCipher(suite, flags))
-        return kCipherCisco;
-    switch (static_cast<RsnCipher>(suite.type)) {
+    switch (static_cast<RsnCipher>(type)) {
     case RsnCipher::Wep40:
         return kCipherWep40;
     case RsnCipher::Tkip:
@@ -70,18 +69,31 @@ SuiteBits RsnGroupBits(const Suite& suite, uint32_t& flags)
     case RsnCipher::Wep104:
         return kCipherWep104;
     default:
-        return std::nullopt;
+        return 0;
     }
+}
+
+SuiteBits RsnGroupBits(const Suite& suite, uint32_t& flags)
+{
+    return IsCiscoCipher(suite, flags) ? kCipherCisco : RsnCipherBits(suite.type);
 }
 
 SuiteBits RsnPairwiseBits(const Suite& suite, uint32_t group, uint32_t& flags)
 {
-    const SuiteBits bits = RsnGroupBits(suite, flags);
-    if (bits == kCipherWep40 || bits == kCipherWep104)
+    if (IsCiscoCipher(suite, flags))
+        return kCipherCisco;
+    switch (static_cast<RsnCipher>(suite.type)) {
+    case RsnCipher::UseGroup:
+        return group;
+    case RsnCipher::Wep40:
+    case RsnCipher::Wep104:
         return std::nullopt;
-    return !bits && suite.type == ToNumber(RsnCipher::UseGroup) ? group : bits;
+    default:
+        return RsnCipherBits(suite.type);
+    }
 }
 
+// Key management beyond 802.1X and the pre-shared key, such as SAE, FT or SHA-256, sets no bit.
 SuiteBits RsnKeyManagementBits(const Suite& suite, uint32_t& flags)
 {
     if (suite == kCckm) {
@@ -94,7 +106,7 @@ SuiteBits RsnKeyManagementBits(const Suite& suite, uint32_t& flags)
     case RsnKeyManagement::Psk:
         return kAuthRsnPsk;
     }
-    return std::nullopt;
+    return 0;
 }
 
 // Reads a count and its suites, whose bits replace the default. A list that is absent or empty leaves that.
@@ -243,11 +255,18 @@ void CheckVendorAttribute(ByteSpan body, ScanEntry& entry)
         entry.VendorBits |= kScanMakersElement;
 }
 
-void ApplySecurityDefaults(ScanSecurity& security, bool privacy)
+bool IsRsnElementRead(ByteSpan body)
+{
+    return body.size() >= kVersionSize;
+}
+
+void ApplySecurityDefaults(ScanSecurity& security, bool privacy, bool readRsn)
 {
     constexpr uint32_t kAnyAuthentication = 0x7F;
     constexpr uint32_t kAnyStandardCipher = 0x3F;
 
+    if (readRsn)
+        return;
     if (!(security.Authentication & kAnyAuthentication))
         security.Authentication |= privacy ? kAuthOpen | kAuthSharedKey : kAuthOpen;
     if (security.Pairwise & kAnyStandardCipher)

@@ -11,14 +11,18 @@
 namespace tavrix {
 
 bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security);
+// Suites of a type that the record has no bit for set none, and the element is still read.
 bool ParseRSNIE(ByteSpan body, ScanSecurity& security);
+// An RSN element that parses is read unless it lacks a whole version, which has it ignored.
+bool IsRsnElementRead(ByteSpan body);
 bool ParseCcxIE(ByteSpan body, ScanSecurity& security);
 // Keeps a name that the entry already has.
 void ParseSSIDIE(ByteSpan body, ScanEntry& entry);
 void ParseChannelIE(ByteSpan body, ScanEntry& entry);
 void CheckVendorAttribute(ByteSpan body, ScanEntry& entry);
-// What a network is taken to use when its elements name no key management or no cipher.
-void ApplySecurityDefaults(ScanSecurity& security, bool privacy);
+// What a network is taken to use when its elements name no key management or no cipher. A network whose RSN element
+// was read has only what its suites say: never open, shared key, WEP or no cipher.
+void ApplySecurityDefaults(ScanSecurity& security, bool privacy, bool readRsn);
 
 // What a simple-config element tells, and whether the maker's extension in it names this adapter.
 struct WpsDetails {

@@ -70,21 +70,33 @@ uint16_t ChannelOf(uint32_t frequencyKhz)
     return frequencyKhz > start ? static_cast<uint16_t>((frequencyKhz - start) / kSpacing) : 0;
 }
 
-// Reads the security elements and shows every element to the caller. False when a malformed one ended the walk.
+// What the walk over one network's elements found beyond its bits.
+struct ElementWalk {
+    // False when a malformed element ended it.
+    bool wellFormed = true;
+    bool readRsn = false;
+};
+
+// Reads the security elements and shows every element to the caller.
 template <typename Visit>
-bool WalkElements(ByteSpan elements, ScanSecurity& security, Visit visit)
+ElementWalk WalkElements(ByteSpan elements, ScanSecurity& security, Visit visit)
 {
+    ElementWalk walk;
     ByteReader reader(elements);
     while (const auto element = ReadScanElement(reader)) {
-        if (element->id == ScanElementId::Rsn && !ParseRSNIE(element->body, security))
-            return false;
-        if (element->id == ScanElementId::Ccx && !ParseCcxIE(element->body, security))
-            return false;
-        if (element->id == ScanElementId::Vendor)
+        if (element->id == ScanElementId::Rsn) {
+            walk.wellFormed = ParseRSNIE(element->body, security);
+            walk.readRsn = walk.readRsn || (walk.wellFormed && IsRsnElementRead(element->body));
+        } else if (element->id == ScanElementId::Ccx) {
+            walk.wellFormed = ParseCcxIE(element->body, security);
+        } else if (element->id == ScanElementId::Vendor) {
             ParseVendorSpecificIE(element->body, security);
+        }
+        if (!walk.wellFormed)
+            return walk;
         visit(*element);
     }
-    return true;
+    return walk;
 }
 
 void ReadFurtherElement(const ScanElement& element, const MacAddress& adapter, ScannedNetwork& network)
@@ -112,13 +124,13 @@ ScannedNetwork ReadDriverRecord(ByteSpan bytes, ScanDepth depth, const MacAddres
     entry.Channel = ChannelOf(record.FrequencyKhz);
 
     const ByteSpan elements = Clip(Clip(bytes, sizeof(record), record.ElementsLength), kFixedFieldsSize);
-    const bool wellFormed = WalkElements(elements, entry.Security, [&](const ScanElement& element) {
+    const ElementWalk walk = WalkElements(elements, entry.Security, [&](const ScanElement& element) {
         if (depth == ScanDepth::Full)
             ReadFurtherElement(element, adapter, network);
     });
-    if (!wellFormed)
+    if (!walk.wellFormed)
         TRACE_FAILURE("Error occured while parsing IEs of AP: '%s'", entry.Ssid);
-    ApplySecurityDefaults(entry.Security, entry.Privacy);
+    ApplySecurityDefaults(entry.Security, entry.Privacy, walk.readRsn);
     return network;
 }
 
@@ -128,15 +140,15 @@ void AddAccessPoint(const SERVICE_BSS_ENTRY& bss, ByteSpan elements, ScanEntry& 
     network.Privacy = (bss.Capabilities & kPrivacyCapability) != 0;
 
     ScanSecurity security{};
-    const bool wellFormed = WalkElements(elements, security, [&](const ScanElement& element) {
+    const ElementWalk walk = WalkElements(elements, security, [&](const ScanElement& element) {
         if (element.id == ScanElementId::Ssid)
             ParseSSIDIE(element.body, network);
         else if (element.id == ScanElementId::Channel)
             ParseChannelIE(element.body, network);
     });
-    if (!wellFormed)
+    if (!walk.wellFormed)
         TRACE_FAILURE("Error occured while parsing IEs of AP: '%s'\n", network.Ssid);
-    ApplySecurityDefaults(security, network.Privacy);
+    ApplySecurityDefaults(security, network.Privacy, walk.readRsn);
     network.Security |= security;
     TRACE_INFO("NelwaSvc - Network SSID - %s\n", network.Ssid);
 }

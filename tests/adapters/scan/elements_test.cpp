@@ -80,11 +80,14 @@ TEST(Elements, RsnElementsGiveTheirSuitesOrTheDefaults)
               {"mixed ciphers", "0100 000FAC02 0200 000FAC02 000FAC04 0100 000FAC02 0000", {64, 4 | 16, 4, 0}},
               {"pairwise as the group", "0100 000FAC01 0100 000FAC00 0200 000FAC01 000FAC02", {32 | 64, 2, 2, 0}},
               {"vendor suites", "0100 00409601 0100 00409600 0100 00409600", {0, 64, 64, 1 | 2 | 4}},
-              {"unknown group", "0100 000FAC03", {}, kMalformed},
-              {"group that refers to itself", "0100 000FAC00", {}, kMalformed},
+              {"group without a bit", "0100 000FAC03", {32, 16, 0, 0}},
+              {"group that refers to itself", "0100 000FAC00", {32, 16, 0, 0}},
+              {"ciphers and key management without bits beside those with",
+               "0100 000FAC08 0300 000FAC09 000FAC04 000FAC0A 0300 000FAC08 000FAC02 000FAC06",
+               {64, 16, 0, 0}},
+              {"key management without a bit only", "0100 000FAC04 0000 0100 000FAC03", {0, 16, 16, 0}},
               {"WEP-40 pairwise", "0100 000FAC04 0100 000FAC01", {}, kMalformed},
               {"WEP-104 pairwise", "0100 000FAC04 0100 000FAC05", {}, kMalformed},
-              {"unknown key management", "0100 000FAC04 0000 0100 000FAC03", {}, kMalformed},
               {"more ciphers claimed than there are", "0100 000FAC04 0200 000FAC04", {}, kMalformed},
               {"key management cut short", "0100 000FAC04 0000 0100 000FAC", {}, kMalformed},
           });
@@ -101,12 +104,14 @@ TEST(Elements, TheCcxElementNamesItsCipherByTwoOptionBits)
                       });
 }
 
-TEST(Elements, ANetworkWhoseElementsSayNothingIsJudgedByItsPrivacy)
+TEST(Elements, ANetworkWhoseElementsSayNothingIsJudgedByItsPrivacyUnlessItsRsnElementWasRead)
 {
+    constexpr bool kReadRsn = true;
     const struct {
         ScanSecurity found;
         bool privacy;
         ScanSecurity expected;
+        bool readRsn = false;
     } cases[] = {
         {{}, false, {8, 1, 0, 0}},
         {{}, true, {8 | 16, 2, 0, 0}},
@@ -114,9 +119,12 @@ TEST(Elements, ANetworkWhoseElementsSayNothingIsJudgedByItsPrivacy)
         {{0, 64, 64, 3}, true, {8 | 16, 64, 64, 3}},
         {{64, 16 | 64, 4, 0}, false, {64, 16 | 64, 4, 0}},
         {{0x80, 0x100, 0, 0}, true, {0x80 | 8 | 16, 0x100 | 2, 0, 0}},
+        {{}, true, {}, kReadRsn},
+        {{0, 16, 16, 0}, true, {0, 16, 16, 0}, kReadRsn},
+        {{0, 64, 64, 3}, false, {0, 64, 64, 3}, kReadRsn},
     };
     for (auto c : cases) {
-        ApplySecurityDefaults(c.found, c.privacy);
+        ApplySecurityDefaults(c.found, c.privacy, c.readRsn);
         EXPECT_EQ(c.found, c.expected);
     }
 }
