@@ -308,12 +308,13 @@ void CBasicabgAdapter::OnAssociationStart(ByteSpan data)
 
 void CBasicabgAdapter::OnAssociationComplete(ByteSpan data)
 {
+    // The key held back during the association goes out even when the event is too broken to forward.
+    SendDeferredKey();
     const auto completion = ReadAt<ASSOCIATION_COMPLETE_EVENT>(data);
     const auto part1 = completion ? completion->Part1.In(data) : std::nullopt;
     const auto part2 = completion ? completion->Part2.In(data) : std::nullopt;
     if (!part1 || !part2)
         return;
-    SendDeferredKey();
     ForwardAs<kPluginAssociationComplete>(
         BuildAssociationInfo(*completion, *part1, *part2, m_AssociationStartElements));
 }

@@ -230,6 +230,23 @@ TEST_F(PluginChannel, DuringAFastRoamTheLastKeyWaitsForTheAssociation)
     EXPECT_THAT(KeysSet(), ElementsAre(KeyMappingKey(2), KeyMappingKey(3)));
 }
 
+TEST_F(PluginChannel, AnAssociationEventTooBrokenToForwardStillReleasesTheKeyThatWaitsForIt)
+{
+    const Bytes broken[] = {Bytes(31), Bytes(36).PutU32(16, 32).PutU32(20, 5)};
+    ASSERT_TRUE(Associate(machine, adapter, EnterpriseNetwork(service, adapter)));
+    for (const Bytes& event : broken) {
+        driver.Indicate(kRoamStart);
+        Set(kOidKeyMappingKey, KeyMappingKey(1));
+        EXPECT_THAT(KeysSet(), IsEmpty());
+
+        driver.Indicate(kAssociationComplete, event);
+        EXPECT_THAT(KeysSet(), ElementsAre(KeyMappingKey(1)));
+        Set(kOidKeyMappingKey, KeyMappingKey(2));
+        EXPECT_THAT(KeysSet(), ElementsAre(KeyMappingKey(1), KeyMappingKey(2)));
+        service.calls.Clear();
+    }
+}
+
 TEST_F(PluginChannel, NoKeyWaitsAfterAResetOrWithoutKeyCaching)
 {
     ASSERT_TRUE(Associate(machine, adapter, EnterpriseNetwork(service, adapter)));
