@@ -1,5 +1,7 @@
 #include "sim/registry.h"
 
+#include "base/system_text.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -43,6 +45,18 @@ const Key& Key::Set(const std::string& name, DWORD type, ByteSpan data) const
 const Key& Key::SetText(const std::string& name, const std::string& text) const
 {
     return Set(name, REG_SZ, Bytes::FromText(text).AddU8(0));
+}
+
+const Key& Key::SetWideText(const std::string& name, std::wstring_view text) const
+{
+    Create();
+    const std::wstring wideName = tavrix::ToWide(name);
+    const auto size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    const std::wstring terminated(text);
+    if (RegSetValueExW(Open(m_Root, m_Path).get(), wideName.c_str(), 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(terminated.c_str()), size) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write " + name + " of " + m_Path);
+    return *this;
 }
 
 const Key& Key::SetNumber(const std::string& name, uint32_t number) const

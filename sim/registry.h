@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -24,6 +25,8 @@ public:
     const Key& Create() const;
     const Key& Set(const std::string& name, DWORD type, ByteSpan data) const;
     const Key& SetText(const std::string& name, const std::string& text) const;
+    // Stored as the system stores it, with every character.
+    const Key& SetWideText(const std::string& name, std::wstring_view text) const;
     const Key& SetNumber(const std::string& name, uint32_t number) const;
 
     bool Exists() const;

@@ -3,6 +3,7 @@
 // "ipconfig /all" becomes a real child of the command interpreter that prints the model's report.
 
 #include "base/library.h"
+#include "base/system_text.h"
 #include "base/text.h"
 #include "sim/module.h"
 #include "sim/network/services.h"
@@ -105,17 +106,29 @@ std::optional<std::string> Substitute(NetworkModel& model, const std::string& co
 
 std::map<std::string, void*> CommandFunctions(NetworkModel& model)
 {
-    // The program's own import is replaced too.
-    const auto real = tavrix::FindExport<decltype(CreateProcessA)>(GetModuleHandleA("kernel32.dll"), "CreateProcessA");
-    const auto create = [&model, real](const char* program, char* command, SECURITY_ATTRIBUTES* processSecurity,
-                                       SECURITY_ATTRIBUTES* threadSecurity, BOOL inherit, DWORD flags,
-                                       void* environment, const char* folder, STARTUPINFOA* startup,
-                                       PROCESS_INFORMATION* process) {
-        auto substitute = Substitute(model, command ? command : "");
-        return real(program, substitute ? substitute->data() : command, processSecurity, threadSecurity, inherit, flags,
-                    environment, folder, startup, process);
+    // The program's own imports are replaced too. The model's texts are UTF-8, so each command line is read as such.
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const auto realAnsi = tavrix::FindExport<decltype(CreateProcessA)>(kernel, "CreateProcessA");
+    const auto ansi = [&model, realAnsi](const char* program, char* command, SECURITY_ATTRIBUTES* processSecurity,
+                                         SECURITY_ATTRIBUTES* threadSecurity, BOOL inherit, DWORD flags,
+                                         void* environment, const char* folder, STARTUPINFOA* startup,
+                                         PROCESS_INFORMATION* process) {
+        const auto substitute = Substitute(model, command ? tavrix::ToNarrow(tavrix::ToWide(command), CP_UTF8) : "");
+        std::string line = substitute ? tavrix::ToNarrow(tavrix::ToWide(*substitute, CP_UTF8)) : "";
+        return realAnsi(program, substitute ? line.data() : command, processSecurity, threadSecurity, inherit, flags,
+                        environment, folder, startup, process);
     };
-    return {{"CreateProcessA", AsFunction(create)}};
+    const auto realWide = tavrix::FindExport<decltype(CreateProcessW)>(kernel, "CreateProcessW");
+    const auto wide = [&model, realWide](const wchar_t* program, wchar_t* command, SECURITY_ATTRIBUTES* processSecurity,
+                                         SECURITY_ATTRIBUTES* threadSecurity, BOOL inherit, DWORD flags,
+                                         void* environment, const wchar_t* folder, STARTUPINFOW* startup,
+                                         PROCESS_INFORMATION* process) {
+        const auto substitute = Substitute(model, command ? tavrix::ToNarrow(command, CP_UTF8) : "");
+        std::wstring line = substitute ? tavrix::ToWide(*substitute, CP_UTF8) : L"";
+        return realWide(program, substitute ? line.data() : command, processSecurity, threadSecurity, inherit, flags,
+                        environment, folder, startup, process);
+    };
+    return {{"CreateProcessA", AsFunction(ansi)}, {"CreateProcessW", AsFunction(wide)}};
 }
 
 } // namespace sim

@@ -55,6 +55,7 @@ struct Interface {
     GUID guid = {};
     Mac mac = {};
     uint32_t type = IF_TYPE_ETHERNET_CSMACD;
+    // UTF-8, as are the command lines that the model reads.
     std::string name = {};
     std::string description = {};
     std::string pnpId = {};

@@ -29,4 +29,11 @@ std::string SystemFolder()
     return length != 0 && length < MAX_PATH ? std::string(path, length) + '\\' : std::string();
 }
 
+std::wstring WideSystemFolder()
+{
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    return length != 0 && length < MAX_PATH ? std::wstring(path, length) + L'\\' : std::wstring();
+}
+
 } // namespace tavrix

@@ -81,5 +81,6 @@ std::string ModulePath(HMODULE module);
 // Folders end in a backslash, and are empty when they cannot be found.
 std::string ThisModuleFolder();
 std::string SystemFolder();
+std::wstring WideSystemFolder();
 
 } // namespace tavrix

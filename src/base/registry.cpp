@@ -1,7 +1,10 @@
 #include "base/registry.h"
 
 #include "base/byte_stream.h"
+#include "base/system_text.h"
 #include "base/text.h"
+
+#include <cstring>
 
 namespace tavrix {
 namespace {
@@ -40,23 +43,29 @@ RegistryKey RegistryKey::OpenSubkey(const std::string& name, REGSAM access) cons
     return OpenUnder(Get(), name, access);
 }
 
-RegistryValue<Bytes> RegistryKey::Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types) const
+RegistryValue<Bytes> RegistryKey::Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types,
+                                       TextForm form) const
 {
     using Result = RegistryValue<Bytes>;
     if (!m_Key)
         return Result::Failure(m_OpenError);
 
+    const std::wstring wideName = form == TextForm::Wide ? ToWide(name) : std::wstring();
+    const auto query = [&](DWORD& type, BYTE* data, DWORD& size) {
+        return form == TextForm::Wide ? RegQueryValueExW(Get(), wideName.c_str(), nullptr, &type, data, &size)
+                                      : RegQueryValueExA(Get(), name, nullptr, &type, data, &size);
+    };
     DWORD type = REG_NONE;
     DWORD size = 0;
-    if (const LSTATUS error = RegQueryValueExA(Get(), name, nullptr, &type, nullptr, &size))
+    if (const LSTATUS error = query(type, nullptr, size))
         return Result::Failure(error);
     if (size > maxSize)
         return Result::Failure(ERROR_MORE_DATA);
 
-    // One spare byte: the system may add the terminator that a stored text lacks.
-    Bytes bytes(size + 1);
+    // One spare character: the system may add the terminator that a stored text lacks.
+    Bytes bytes(size + (form == TextForm::Wide ? sizeof(wchar_t) : sizeof(char)));
     size = static_cast<DWORD>(bytes.size());
-    if (const LSTATUS error = RegQueryValueExA(Get(), name, nullptr, &type, bytes.data(), &size))
+    if (const LSTATUS error = query(type, bytes.data(), size))
         return Result::Failure(error);
     if (types.size() != 0 && std::ranges::find(types, type) == types.end())
         return Result::Failure(ERROR_UNSUPPORTED_TYPE);
@@ -78,6 +87,16 @@ RegistryValue<std::string> RegistryKey::ReadText(const char* name, size_t maxSiz
     if (!bytes)
         return RegistryValue<std::string>::Failure(bytes.Error());
     return std::string(TextOf(*bytes));
+}
+
+RegistryValue<std::wstring> RegistryKey::ReadWideText(const char* name, size_t maxCharacters) const
+{
+    const auto bytes = Read(name, maxCharacters * sizeof(wchar_t), kTextTypes, TextForm::Wide);
+    if (!bytes)
+        return RegistryValue<std::wstring>::Failure(bytes.Error());
+    std::wstring characters(bytes->size() / sizeof(wchar_t), L'\0');
+    std::memcpy(characters.data(), bytes->data(), characters.size() * sizeof(wchar_t));
+    return std::wstring(TextOf(std::span<const wchar_t>(characters)));
 }
 
 RegistryValue<Bytes> RegistryKey::ReadBytes(const char* name, size_t maxSize) const

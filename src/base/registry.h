@@ -46,6 +46,8 @@ public:
     // list, ReadText gives the first.
     RegistryValue<uint32_t> ReadNumber(const char* name) const;
     RegistryValue<std::string> ReadText(const char* name, size_t maxSize = kMaxValueSize) const;
+    // The text as it is stored, in UTF-16, with the terminator counted among its characters.
+    RegistryValue<std::wstring> ReadWideText(const char* name, size_t maxCharacters) const;
     // The bytes of a value of any type.
     RegistryValue<Bytes> ReadBytes(const char* name, size_t maxSize = kMaxValueSize) const;
     bool HasValue(const char* name) const;
@@ -59,9 +61,12 @@ public:
     bool DeleteValue(const char* name) const;
 
 private:
+    enum class TextForm { Ansi, Wide };
+
     RegistryKey() = default;
     static RegistryKey OpenUnder(HKEY parent, const std::string& path, REGSAM access);
-    RegistryValue<Bytes> Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types) const;
+    RegistryValue<Bytes> Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types,
+                              TextForm form = TextForm::Ansi) const;
 
     UniqueKey m_Key;
     LSTATUS m_OpenError = ERROR_INVALID_HANDLE;

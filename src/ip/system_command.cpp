@@ -1,41 +1,77 @@
 #include "ip/system_command.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/library.h"
 
 namespace tavrix {
+namespace {
 
-std::optional<std::string> QuoteArgument(std::string_view text)
+template <typename Char>
+std::optional<std::basic_string<Char>> Quoted(std::basic_string_view<Char> text)
 {
-    if (text.empty() || std::ranges::any_of(text, [](unsigned char c) { return c == '"' || c < ' '; }))
+    using Unit = std::make_unsigned_t<Char>;
+    if (text.empty() ||
+        std::ranges::any_of(text, [](Char c) { return c == Char('"') || static_cast<Unit>(c) < Unit(' '); }))
         return std::nullopt;
     // Backslashes ahead of the closing quote would escape it unless they are doubled.
-    const size_t backslashes = text.size() - (text.find_last_not_of('\\') + 1);
-    return '"' + std::string(text) + std::string(backslashes, '\\') + '"';
+    const size_t backslashes = text.size() - (text.find_last_not_of(Char('\\')) + 1);
+    return Char('"') + std::basic_string<Char>(text) + std::basic_string<Char>(backslashes, Char('\\')) + Char('"');
 }
 
-std::optional<std::string> SystemToolCommand(std::string_view fileName, std::string_view arguments)
+template <typename Char>
+std::optional<std::basic_string<Char>> ToolCommand(const std::basic_string<Char>& folder,
+                                                   std::basic_string_view<Char> fileName,
+                                                   std::basic_string_view<Char> arguments)
 {
-    const std::string folder = SystemFolder();
     if (folder.empty())
         return std::nullopt;
-    return '"' + folder + std::string(fileName) + "\" " + std::string(arguments);
+    return Char('"') + folder + std::basic_string<Char>(fileName) + Char('"') + Char(' ') +
+           std::basic_string<Char>(arguments);
 }
 
-UniqueHandle StartSystemTool(std::string_view fileName, std::string_view arguments)
+// Runs the command line with the system's function for its kind of text, which takes the matching startup record.
+template <typename Startup, typename Char, typename Create>
+UniqueHandle StartHidden(std::optional<std::basic_string<Char>> command, Create create)
 {
-    auto command = SystemToolCommand(fileName, arguments);
-    STARTUPINFOA startup{};
+    Startup startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    if (!command || !CreateProcessA(nullptr, command->data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                    nullptr, &startup, &process))
+    if (!command || !create(nullptr, command->data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &process))
         return {};
     const UniqueHandle thread(process.hThread);
     return UniqueHandle(process.hProcess);
+}
+
+} // namespace
+
+std::optional<std::string> QuoteArgument(std::string_view text)
+{
+    return Quoted(text);
+}
+
+std::optional<std::wstring> QuoteArgument(std::wstring_view text)
+{
+    return Quoted(text);
+}
+
+std::optional<std::string> SystemToolCommand(std::string_view fileName, std::string_view arguments)
+{
+    return ToolCommand(SystemFolder(), fileName, arguments);
+}
+
+UniqueHandle StartSystemTool(std::string_view fileName, std::string_view arguments)
+{
+    return StartHidden<STARTUPINFOA>(SystemToolCommand(fileName, arguments), CreateProcessA);
+}
+
+UniqueHandle StartSystemTool(std::wstring_view fileName, std::wstring_view arguments)
+{
+    return StartHidden<STARTUPINFOW>(ToolCommand(WideSystemFolder(), fileName, arguments), CreateProcessW);
 }
 
 } // namespace tavrix

@@ -13,11 +13,14 @@ namespace tavrix {
 // The text in quotes, as exactly one argument. Nothing for a text that is empty or holds a quote or a control
 // character, since the system's tools do not agree on how those are escaped.
 std::optional<std::string> QuoteArgument(std::string_view text);
+std::optional<std::wstring> QuoteArgument(std::wstring_view text);
 
 // The command line that runs a program of the system folder, such as "netsh.exe", by its full path.
 std::optional<std::string> SystemToolCommand(std::string_view fileName, std::string_view arguments);
 
-// Starts such a program without a window. The process, or nothing with the thread's last error set.
+// Starts such a program without a window. The process, or nothing with the thread's last error set. The UTF-16 form
+// hands the program every character of its arguments; the other only those of the ANSI code page.
 UniqueHandle StartSystemTool(std::string_view fileName, std::string_view arguments);
+UniqueHandle StartSystemTool(std::wstring_view fileName, std::wstring_view arguments);
 
 } // namespace tavrix

@@ -16,7 +16,7 @@
 namespace tavrix {
 namespace {
 
-constexpr size_t kMaxConnectionNameSize = 70;
+constexpr size_t kMaxConnectionNameCharacters = 70;
 
 using DeviceList = Owner<HDEVINFO, &SetupDiDestroyDeviceInfoList>;
 
@@ -76,10 +76,11 @@ CQ17CriticalSection& AdapterListLock()
 
 bool CTcpIpMgr::RenewWithIpconfig(const std::string& guidText)
 {
+    // In UTF-16: a character that the code page lacks would reach ipconfig as '?', a wildcard that renews others too.
     const auto name = RegistryKey::Open(std::string(kNetworkConnectionsKey) + '\\' + guidText + "\\Connection")
-                          .ReadText("Name", kMaxConnectionNameSize);
+                          .ReadWideText("Name", kMaxConnectionNameCharacters);
     const auto argument = name ? QuoteArgument(*name) : std::nullopt;
-    return argument && StartSystemTool("ipconfig.exe", "/renew " + *argument);
+    return argument && StartSystemTool(L"ipconfig.exe", L"/renew " + *argument);
 }
 
 bool CTcpIpMgr::RestartAdapter(std::string_view instanceId)

@@ -1,5 +1,6 @@
 // What a client learns of an adapter's addresses, and the renewal that it can ask for.
 
+#include "base/system_text.h"
 #include "tests/support/machine_fixture.h"
 
 namespace sim {
@@ -164,6 +165,22 @@ TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnection)
     EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
     EXPECT_THAT(network.Calls("ipconfig"), ElementsAre("ipconfig /renew \"Wireless Network Connection 1\""));
     EXPECT_EQ(Ipv4().Text(12), "10.0.0.77");
+}
+
+TEST_F(TcpipSettings, RenewalNamesTheConnectionWithCharactersThatTheCodePageLacks)
+{
+    const std::wstring name = L"Harbour \u2713";
+    ASSERT_NE(tavrix::ToWide(tavrix::ToNarrow(name)), name);
+    const std::string utf8 = tavrix::ToNarrow(name, CP_UTF8);
+    adapter->connectionKey.SetWideText("Name", name);
+    Change([&](Interface& entry) {
+        entry.name = utf8;
+        entry.offer = Lease{"10.0.0.78"};
+    });
+
+    EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
+    EXPECT_THAT(network.Calls("ipconfig"), ElementsAre("ipconfig /renew \"" + utf8 + "\""));
+    EXPECT_EQ(Ipv4().Text(12), "10.0.0.78");
 }
 
 TEST_F(TcpipSettings, AConnectionNameThatCannotBeOneArgumentIsNotRenewed)
