@@ -114,7 +114,7 @@ std::map<std::string, void*> CommandFunctions(NetworkModel& model)
                                          void* environment, const char* folder, STARTUPINFOA* startup,
                                          PROCESS_INFORMATION* process) {
         const auto substitute = Substitute(model, command ? tavrix::ToNarrow(tavrix::ToWide(command), CP_UTF8) : "");
-        std::string line = substitute ? tavrix::ToNarrow(tavrix::ToWide(*substitute, CP_UTF8)) : "";
+        std::string line = tavrix::ToNarrow(tavrix::ToWide(substitute.value_or(""), CP_UTF8));
         return realAnsi(program, substitute ? line.data() : command, processSecurity, threadSecurity, inherit, flags,
                         environment, folder, startup, process);
     };
@@ -124,7 +124,7 @@ std::map<std::string, void*> CommandFunctions(NetworkModel& model)
                                          void* environment, const wchar_t* folder, STARTUPINFOW* startup,
                                          PROCESS_INFORMATION* process) {
         const auto substitute = Substitute(model, command ? tavrix::ToNarrow(command, CP_UTF8) : "");
-        std::wstring line = substitute ? tavrix::ToWide(*substitute, CP_UTF8) : L"";
+        std::wstring line = tavrix::ToWide(substitute.value_or(""), CP_UTF8);
         return realWide(program, substitute ? line.data() : command, processSecurity, threadSecurity, inherit, flags,
                         environment, folder, startup, process);
     };
