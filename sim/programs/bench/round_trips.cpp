@@ -3,6 +3,23 @@
 #include "sim/programs/bench/workload.h"
 
 namespace sim {
+namespace {
+
+void PrintFloorSteps()
+{
+    PrintNote("The floor of these three takes the steps that both ends of a request must, and handles nothing:");
+    PrintNote(Format("  client  copies the %zu-byte block into a section, sets the request event, waits, copies the "
+                     "reply block out",
+                     Client::kBlockSize));
+    PrintNote("  thread  waits on ten request events and a stop event, posts a window message");
+    PrintNote(Format("  window  copies the block out and zeroes it, decrypts %lu bytes, resets the request event,",
+                     Relay::kDecryptedSize));
+    PrintNote(
+        Format("          tests the reply event without waiting, copies the %zu-byte reply in, sets the reply event",
+               Relay::kReplySize));
+}
+
+} // namespace
 
 void MeasureRoundTrips()
 {
@@ -31,7 +48,7 @@ void MeasureRoundTrips()
     const size_t settling = std::ranges::count(skipped, kSettleMs);
     PrintRow("open-network connection", Format("%.0f us, %.1fx", time, time / bare), Format("%.1f us", bare),
              "no needless sleep", settling == skipped.size() && settling <= kLinkChanges * kConnections);
-    PrintNote("The floor of these three is an empty relay: event, thread, window message, event.");
+    PrintFloorSteps();
     PrintNote(Format("Not in the time: the %lu ms that the driver gets to settle when the link comes up or goes down.",
                      kSettleMs));
     PrintNote(Format("%d connections made %zu such pauses and %zu others.", kConnections, settling,
