@@ -58,8 +58,11 @@ bool IsEncryptionMatched(uint32_t pairwiseBits, ProfileCipher cipher)
 
 bool IsAuthenticationMatched(uint32_t authenticationBits, ProfileAuthMode mode)
 {
+    // Without an RSN element the open bit is there whenever no key management is; with one whose suites have no bit,
+    // as SAE alone, neither is, and the network is not open.
     if (mode == ProfileAuthMode::Open || mode == ProfileAuthMode::SharedKey)
-        return !(authenticationBits & (kAuthWpa | kAuthWpaPsk | kAuthRsn | kAuthRsnPsk));
+        return (authenticationBits & (kAuthOpen | kAuthSharedKey)) &&
+               !(authenticationBits & (kAuthWpa | kAuthWpaPsk | kAuthRsn | kAuthRsnPsk));
     return mode == ProfileAuthMode::LegacyOnly || (authenticationBits & Lookup(kAuthenticationBits, mode).value_or(0));
 }
 

@@ -15,17 +15,24 @@ constexpr uint32_t kInvalidParameter = 285584;
 
 const std::string kRsn = "30 12 0100 000FAC04 0100 000FAC04 0100 000FAC01";
 const std::string kRsnPsk = "30 12 0100 000FAC04 0100 000FAC04 0100 000FAC02";
+const std::string kRsnGcmp256 = "30 12 0100 000FAC09 0100 000FAC09 0100 000FAC01";
 const std::string kWpa = "DD 16 0050F201 0100 0050F202 0100 0050F202 0100 0050F201";
 const std::string kWpaPsk = "DD 16 0050F201 0100 0050F202 0100 0050F202 0100 0050F202";
 const std::string kKeyCaching = "DD 04 00409600";
 const std::string kRadioMeasurement = "DD 04 00409601";
 const std::string kPrivacyOnly = " ";
 
+constexpr uint16_t kPrivacyCapability = 0x11;
+
+Bss Offering(const Bytes& elements, uint16_t capabilities = kPrivacyCapability)
+{
+    return {.elements = Bytes::FromHex("00 04").AddText("Quay").Add(elements), .capabilities = capabilities};
+}
+
 // Every network but one without elements has the privacy bit.
 Bss Offering(const std::string& elements)
 {
-    return {.elements = Bytes::FromHex("00 04").AddText("Quay").Add(Bytes::FromHex(elements)),
-            .capabilities = static_cast<uint16_t>(elements.empty() ? 0x01 : 0x11)};
+    return Offering(Bytes::FromHex(elements), elements.empty() ? 0x01 : kPrivacyCapability);
 }
 
 std::wstring Altered(std::wstring section)
@@ -183,7 +190,12 @@ TEST_F(Profiles, ANetworkThatAlsoOffersNewerSuitesIsTakenForWhatItSharesWithWpa2
         {RsnElement(kSuiteCcmp, {kSuiteCcmp}, {kSuiteSae}), 0, false},
     };
     const SecurityFields wpa2Psk = {Auth::Wpa2Psk, Cipher::Ccmp};
-    const SecurityFields wep[] = {{Auth::Open, Cipher::Wep40}, {Auth::SharedKey, Cipher::Wep104}};
+    const SecurityFields unsuited[] = {
+        {Auth::Open, Cipher::Wep40},
+        {Auth::SharedKey, Cipher::Wep104},
+        {Auth::Open, Cipher::Ccmp},
+        {Auth::Open, Cipher::Ccmp, kFeatureKeyCaching},
+    };
     for (const auto& row : cases) {
         const auto& [rsn, authentication, suitsWpa2Psk] = row;
         adapter.driver.Part<VisibleNetworks>().Set({{.privacy = 1, .elements = rsn}});
@@ -191,13 +203,13 @@ TEST_F(Profiles, ANetworkThatAlsoOffersNewerSuitesIsTakenForWhatItSharesWithWpa2
         EXPECT_EQ(entry.U32(56), authentication) << &row - cases;
         EXPECT_EQ(entry.U32(60), kCcmpBit) << &row - cases;
 
-        const Bss bss = {.elements = Bytes::FromHex("00 04").AddText("Quay").Add(rsn), .capabilities = 0x11};
+        const Bss bss = Offering(rsn);
         Network network = With(wpa2Psk);
         network.visible = {bss};
         EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)),
                   suitsWpa2Psk ? Ending() : Ending(31, 1169))
             << &row - cases;
-        for (const SecurityFields& security : wep) {
+        for (const SecurityFields& security : unsuited) {
             network = With(security);
             network.visible = {bss};
             EXPECT_EQ(EndingOf(service.PerformCapabilityMatch(adapter, network)), Ending(31, 1169)) << &row - cases;
@@ -236,8 +248,13 @@ TEST_F(Profiles, OnlyASecureInfrastructureNetworkWithKeyCachingAndNoSharedKeyIsD
     Bss adHoc = Offering(kRsn + kKeyCaching);
     adHoc.type = dot11_BSS_type_independent;
     const std::pair<Bss, bool> cases[] = {
-        {Offering(kRsn + kKeyCaching), true},     {Offering(kRsn), false}, {Offering(kRsnPsk + kKeyCaching), false},
-        {Offering(kWpaPsk + kKeyCaching), false}, {adHoc, false},
+        {Offering(kRsn + kKeyCaching), true},
+        {Offering(kRsn), false},
+        {Offering(kRsnPsk + kKeyCaching), false},
+        {Offering(kWpaPsk + kKeyCaching), false},
+        {adHoc, false},
+        // No cipher that a profile can name.
+        {Offering(kRsnGcmp256 + kKeyCaching), false},
     };
     for (const auto& [bss, insecure] : cases) {
         const Discovery discovery = service.CreateDiscoveryProfiles(adapter, {.visible = {bss}}, insecure);

@@ -214,9 +214,10 @@ bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security)
 
 bool ParseRSNIE(ByteSpan body, ScanSecurity& security)
 {
-    ByteReader reader(body);
-    if (!reader.Skip(kVersionSize))
+    if (!IsRsnElementRead(body))
         return true;
+    ByteReader reader(body);
+    reader.Skip(kVersionSize);
     ScanSecurity found{kAuthRsn, kCipherCcmp, kCipherCcmp, 0};
     return Merge(ReadRsnSuites(reader, found), found, security);
 }
