@@ -2,6 +2,7 @@
 
 #include "base/named_objects.h"
 #include "base/scope_exit.h"
+#include "base/system_text.h"
 #include "base/thread.h"
 #include "ip/system_command.h"
 #include "sim/module.h"
@@ -80,18 +81,24 @@ TEST(Spawn, ThrowsWithoutACommandInterpreter)
     }
 }
 
-TEST(QuoteArgument, GivesExactlyOneArgumentOrRefuses)
+TEST(QuoteArgument, GivesExactlyOneArgumentOrRefusesInEitherForm)
 {
-    for (const std::string name : {"Wireless Network Connection 2", "a /all & b", "ends in\\", "\\\\"}) {
-        const std::string line = "tool " + QuoteArgument(name).value() + " next";
+    const auto argumentOf = [](std::optional<std::wstring> quoted) -> std::optional<std::wstring> {
         int count = 0;
         const LocalMemory<wchar_t*> arguments(
-            CommandLineToArgvW(std::wstring(line.begin(), line.end()).c_str(), &count));
-        ASSERT_EQ(count, 3) << line;
-        EXPECT_EQ(arguments.Get()[1], std::wstring(name.begin(), name.end()));
+            CommandLineToArgvW((L"tool " + quoted.value() + L" next").c_str(), &count));
+        return count == 3 ? std::optional(arguments.Get()[1]) : std::nullopt;
+    };
+    for (const std::wstring name : {L"Wireless Network Connection 2", L"a /all & b", L"ends in\\", L"\\\\"}) {
+        EXPECT_EQ(argumentOf(QuoteArgument(name)), name);
+        const auto narrow = QuoteArgument(ToNarrow(name));
+        EXPECT_EQ(argumentOf(narrow ? std::optional(ToWide(*narrow)) : std::nullopt), name);
     }
-    for (const char* name : {"", "x\" /release \"y", "two\nlines"})
-        EXPECT_EQ(QuoteArgument(name), std::nullopt) << name;
+    EXPECT_EQ(argumentOf(QuoteArgument(L"Harbour \u2713")), L"Harbour \u2713");
+    for (const wchar_t* name : {L"", L"x\" /release \"y", L"two\nlines"}) {
+        EXPECT_EQ(QuoteArgument(std::wstring_view(name)), std::nullopt);
+        EXPECT_EQ(QuoteArgument(ToNarrow(name)), std::nullopt);
+    }
 }
 
 } // namespace

@@ -158,29 +158,26 @@ TEST_F(TcpipSettings, AdapterIsBoundWhileEitherProtocolIsBoundToIt)
     EXPECT_EQ(machine.Request(*adapter, kCheckBinding).data, (Bytes{0, 0}));
 }
 
-TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnection)
+TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnectionByEveryCharacterOfItsName)
 {
-    Change([](Interface& entry) { entry.offer = Lease{"10.0.0.77"}; });
-
-    EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
-    EXPECT_THAT(network.Calls("ipconfig"), ElementsAre("ipconfig /renew \"Wireless Network Connection 1\""));
-    EXPECT_EQ(Ipv4().Text(12), "10.0.0.77");
-}
-
-TEST_F(TcpipSettings, RenewalNamesTheConnectionWithCharactersThatTheCodePageLacks)
-{
-    const std::wstring name = L"Harbour \u2713";
-    ASSERT_NE(tavrix::ToWide(tavrix::ToNarrow(name)), name);
-    const std::string utf8 = tavrix::ToNarrow(name, CP_UTF8);
-    adapter->connectionKey.SetWideText("Name", name);
-    Change([&](Interface& entry) {
-        entry.name = utf8;
-        entry.offer = Lease{"10.0.0.78"};
-    });
-
-    EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
-    EXPECT_THAT(network.Calls("ipconfig"), ElementsAre("ipconfig /renew \"" + utf8 + "\""));
-    EXPECT_EQ(Ipv4().Text(12), "10.0.0.78");
+    const std::wstring checkMark = L"Harbour \u2713";
+    ASSERT_NE(tavrix::ToWide(tavrix::ToNarrow(checkMark)), checkMark);
+    const std::pair<std::wstring, const char*> cases[] = {
+        {L"Wireless Network Connection 1", "10.0.0.77"},
+        {std::wstring(69, L'n'), "10.0.0.78"},
+        {checkMark, "10.0.0.79"},
+    };
+    for (const auto& [name, address] : cases) {
+        const std::string utf8 = tavrix::ToNarrow(name, CP_UTF8);
+        adapter->connectionKey.SetWideText("Name", name);
+        Change([&](Interface& entry) {
+            entry.name = utf8;
+            entry.offer = Lease{address};
+        });
+        EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded()) << utf8;
+        EXPECT_EQ(network.Calls("ipconfig").back(), "ipconfig /renew \"" + utf8 + "\"");
+        EXPECT_EQ(Ipv4().Text(12), address);
+    }
 }
 
 TEST_F(TcpipSettings, AConnectionNameThatCannotBeOneArgumentIsNotRenewed)
