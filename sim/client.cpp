@@ -11,13 +11,6 @@ extern "C" __declspec(dllimport) LONG WINAPI SystemFunction040(void* data, ULONG
 namespace sim {
 namespace {
 
-constexpr size_t kRequestOffset = 4;
-constexpr size_t kReplyOffset = kRequestOffset + Client::kBlockSize;
-constexpr size_t kSlotSize = kReplyOffset + Client::kBlockSize;
-
-constexpr ULONG kCipherBlock = 8;
-constexpr ULONG kCrossProcess = 1;
-
 Handle OpenSlotEvent(const char* direction, unsigned slot)
 {
     const std::string name = Format("Global\\Q17%sDataPresentEvent_Vista%X", direction, slot);
@@ -84,8 +77,7 @@ Bytes Client::Block(const Mac& adapter, uint32_t code, const Bytes& data) const
     const auto length = static_cast<ULONG>(data.empty() ? sizeof(uint32_t) : data.size());
     Bytes block = Bytes(adapter).PutU32(kCodeOffset, code).PutU32(kLengthOffset, length).Put(kDataOffset, data);
     block.resize(kBlockSize);
-    const ULONG encrypted = std::clamp<ULONG>(length / kCipherBlock * kCipherBlock, kCipherBlock, kMaxData);
-    encrypt(block.data() + kDataOffset, encrypted, kCrossProcess);
+    encrypt(block.data() + kDataOffset, EncryptedSize(length), kCrossProcess);
     return block;
 }
 

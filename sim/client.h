@@ -4,6 +4,7 @@
 #include "sim/handle.h"
 #include "sim/wait.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -39,6 +40,19 @@ public:
     static constexpr size_t kDataOffset = 38;
     static constexpr size_t kMaxData = 4352;
     static constexpr size_t kBlockSize = kDataOffset + kMaxData;
+    // A slot of the section: the client's word, then the request block, then the reply block.
+    static constexpr size_t kRequestOffset = sizeof(uint32_t);
+    static constexpr size_t kReplyOffset = kRequestOffset + kBlockSize;
+    static constexpr size_t kSlotSize = kReplyOffset + kBlockSize;
+    // The memory cipher's option for memory that two processes share.
+    static constexpr ULONG kCrossProcess = 1;
+
+    // Of so many bytes of data, only whole cipher blocks are encrypted, and at least one.
+    static constexpr ULONG EncryptedSize(ULONG length)
+    {
+        constexpr ULONG kCipherBlock = 8;
+        return std::clamp<ULONG>(length / kCipherBlock * kCipherBlock, kCipherBlock, kMaxData);
+    }
 
     explicit Client(unsigned slot = 0);
 

@@ -14,6 +14,8 @@ struct Adapter;
 
 inline constexpr uint32_t kOidBssList = 0x0D010217;
 inline constexpr size_t kScanEntrySize = 88;
+inline constexpr size_t kScanEntryAuthenticationOffset = 56;
+inline constexpr size_t kScanEntryPairwiseOffset = 60;
 
 // Answers the driver's query for its list of networks.
 class VisibleNetworks {

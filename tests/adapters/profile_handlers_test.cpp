@@ -22,9 +22,10 @@ const std::string kKeyCaching = "DD 04 00409600";
 const std::string kRadioMeasurement = "DD 04 00409601";
 const std::string kPrivacyOnly = " ";
 
-constexpr uint16_t kPrivacyCapability = 0x11;
+constexpr uint16_t kAccessPoint = 0x01;
+constexpr uint16_t kAccessPointWithPrivacy = kAccessPoint | 0x10;
 
-Bss Offering(const Bytes& elements, uint16_t capabilities = kPrivacyCapability)
+Bss Offering(const Bytes& elements, uint16_t capabilities = kAccessPointWithPrivacy)
 {
     return {.elements = Bytes::FromHex("00 04").AddText("Quay").Add(elements), .capabilities = capabilities};
 }
@@ -32,7 +33,7 @@ Bss Offering(const Bytes& elements, uint16_t capabilities = kPrivacyCapability)
 // Every network but one without elements has the privacy bit.
 Bss Offering(const std::string& elements)
 {
-    return Offering(Bytes::FromHex(elements), elements.empty() ? 0x01 : kPrivacyCapability);
+    return Offering(Bytes::FromHex(elements), elements.empty() ? kAccessPoint : kAccessPointWithPrivacy);
 }
 
 std::wstring Altered(std::wstring section)
@@ -200,8 +201,8 @@ TEST_F(Profiles, ANetworkThatAlsoOffersNewerSuitesIsTakenForWhatItSharesWithWpa2
         const auto& [rsn, authentication, suitsWpa2Psk] = row;
         adapter.driver.Part<VisibleNetworks>().Set({{.privacy = 1, .elements = rsn}});
         const Bytes entry = FetchScanList(machine, adapter).at(0);
-        EXPECT_EQ(entry.U32(56), authentication) << &row - cases;
-        EXPECT_EQ(entry.U32(60), kCcmpBit) << &row - cases;
+        EXPECT_EQ(entry.U32(kScanEntryAuthenticationOffset), authentication) << &row - cases;
+        EXPECT_EQ(entry.U32(kScanEntryPairwiseOffset), kCcmpBit) << &row - cases;
 
         const Bss bss = Offering(rsn);
         Network network = With(wpa2Psk);

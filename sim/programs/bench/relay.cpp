@@ -13,12 +13,6 @@ constexpr char kClassName[] = "BenchRelay";
 // Its lParam is the relay whose slot is to be served.
 constexpr UINT kRequestMessage = WM_APP;
 
-// A slot of the section: the client's word, then the request block, then the reply block.
-constexpr size_t kRequestOffset = sizeof(uint32_t);
-constexpr size_t kReplyOffset = kRequestOffset + Client::kBlockSize;
-constexpr size_t kSlotSize = kReplyOffset + Client::kBlockSize;
-
-constexpr ULONG kCrossProcess = 1;
 constexpr uint32_t kSucceededFlag = 1;
 constexpr uint32_t kSuccessStatus = 0;
 
@@ -29,7 +23,8 @@ Handle NewEvent()
 
 uint8_t* MapSlot()
 {
-    const Handle section(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSlotSize, nullptr));
+    const Handle section(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, Client::kSlotSize, nullptr));
     return section ? static_cast<uint8_t*>(MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
 }
 
@@ -65,12 +60,12 @@ Bytes Relay::RoundTrip() const
 
 uint8_t* Relay::RequestArea() const
 {
-    return m_Section.get() + kRequestOffset;
+    return m_Section.get() + Client::kRequestOffset;
 }
 
 uint8_t* Relay::ReplyArea() const
 {
-    return m_Section.get() + kReplyOffset;
+    return m_Section.get() + Client::kReplyOffset;
 }
 
 LRESULT CALLBACK Relay::Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -86,7 +81,7 @@ void Relay::Serve() const
     std::array<uint8_t, Client::kBlockSize> block;
     std::memcpy(block.data(), RequestArea(), block.size());
     std::memset(RequestArea(), 0, block.size());
-    SystemFunction041(block.data() + Client::kDataOffset, kDecryptedSize, kCrossProcess);
+    SystemFunction041(block.data() + Client::kDataOffset, kDecryptedSize, Client::kCrossProcess);
     // A signal that came again for this request asks for nothing more.
     ResetEvent(m_Requests.front().get());
     // The service must not write over a reply that its client has not taken yet.

@@ -4,7 +4,6 @@
 #include "sim/client.h"
 #include "sim/handle.h"
 
-#include <algorithm>
 #include <array>
 #include <future>
 #include <memory>
@@ -25,12 +24,9 @@ public:
     // The reply block as the client copied it out.
     Bytes RoundTrip() const;
 
-    // What the two ends copy and decrypt. A request carries at least one word of data; only whole cipher blocks are
-    // encrypted, and at least one.
+    // What the two ends copy and decrypt. A request carries at least one word of data.
     static constexpr ULONG kRequestDataSize = sizeof(uint32_t);
-    static constexpr ULONG kCipherBlockSize = 8;
-    static constexpr ULONG kDecryptedSize =
-        std::max(kRequestDataSize - kRequestDataSize % kCipherBlockSize, kCipherBlockSize);
+    static constexpr ULONG kDecryptedSize = Client::EncryptedSize(kRequestDataSize);
     // The header and a one-word answer.
     static constexpr size_t kAnswerSize = sizeof(uint32_t);
     static constexpr size_t kReplySize = Client::kDataOffset + kAnswerSize;

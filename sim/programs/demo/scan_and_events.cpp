@@ -12,8 +12,6 @@ constexpr uint32_t kRadarProviderEvent = 594;
 
 constexpr size_t kBssidOffset = 33;
 constexpr size_t kRssiOffset = 48;
-constexpr size_t kAuthenticationOffset = 56;
-constexpr size_t kPairwiseOffset = 60;
 constexpr size_t kChannelOffset = 72;
 constexpr size_t kHiddenOffset = 76;
 
@@ -38,8 +36,8 @@ std::string Row(const Bytes& entry)
     return Format("%-14s  %s  %7u  %4d dBm  %-11s  %s", entry.U32(kHiddenOffset) ? "(hidden)" : entry.Text(0).c_str(),
                   ToText(entry.MacAt(kBssidOffset)).c_str(), entry.U16(kChannelOffset),
                   static_cast<int16_t>(entry.U16(kRssiOffset)),
-                  Strongest(kAuthentications, entry.U32(kAuthenticationOffset)),
-                  Strongest(kCiphers, entry.U32(kPairwiseOffset)));
+                  Strongest(kAuthentications, entry.U32(kScanEntryAuthenticationOffset)),
+                  Strongest(kCiphers, entry.U32(kScanEntryPairwiseOffset)));
 }
 
 void ShowScan(Machine& machine, Adapter& adapter)

@@ -13,7 +13,7 @@ namespace tavrix {
 bool ParseVendorSpecificIE(ByteSpan body, ScanSecurity& security);
 // Suites of a type that the record has no bit for set none, and the element is still read.
 bool ParseRSNIE(ByteSpan body, ScanSecurity& security);
-// An RSN element that parses is read unless it lacks a whole version, which has it ignored.
+// Whether an RSN element holds its version, and so is read; a shorter one is ignored.
 bool IsRsnElementRead(ByteSpan body);
 bool ParseCcxIE(ByteSpan body, ScanSecurity& security);
 // Keeps a name that the entry already has.

@@ -92,7 +92,8 @@ TEST_F(ScanList, ABadElementEndsItsNetworksWalkUnlessItIsAVendors)
         machine.traces.Clear();
         const Bytes elements =
             WpaElement(kSuiteTkip, kSuitePsk).Add(c.element).Add(RsnElement(kSuiteCcmp, kSuiteDot1x));
-        EXPECT_EQ(EntryOf({.ssid = "%s%n", .elements = elements}).U32(56), c.authentication) << c.what;
+        EXPECT_EQ(EntryOf({.ssid = "%s%n", .elements = elements}).U32(kScanEntryAuthenticationOffset), c.authentication)
+            << c.what;
         EXPECT_EQ(machine.traces.Has("Error occured while parsing IEs of AP: '%s%n'"), c.traced) << c.what;
     }
 }
