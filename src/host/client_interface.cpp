@@ -53,6 +53,11 @@ Reply GetHWAdapterStatus(const Request& request)
 
 // The named objects. The threads that use them hold them, so closing the interface never pulls them away.
 struct ClientInterface::Channel {
+    Channel() { replyLengths.fill(sizeof(NELWA_CLIENT_REQUEST)); }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    ~Channel();
+
     Status Create();
     void TakeRequest(size_t slot, NELWA_CLIENT_REQUEST& block) const;
     void CompleteClientRequest(size_t slot, NELWA_CLIENT_REQUEST& block, const Reply& reply) const;
@@ -68,7 +73,19 @@ struct ClientInterface::Channel {
     SharedSection section;
     std::array<Event, kClientSlotCount> requestEvents;
     std::array<Event, kClientSlotCount> replyEvents;
+    // How far into each reply block the service may have written. A section that outlived an earlier start may hold
+    // anything, so the first reply clears the whole block. Used by the thread that serves requests only.
+    mutable std::array<size_t, kClientSlotCount> replyLengths;
 };
+
+ClientInterface::Channel::~Channel()
+{
+    // Clients may keep the section mapped after the service has gone, and the replies may carry secrets.
+    if (section) {
+        for (size_t slot = 0; slot < kClientSlotCount; ++slot)
+            Wipe(Block(slot, offsetof(NELWA_CLIENT_SLOT, ReplyBlock)));
+    }
+}
 
 Status ClientInterface::Channel::Create()
 {
@@ -113,8 +130,13 @@ void ClientInterface::Channel::CompleteClientRequest(size_t slot, NELWA_CLIENT_R
     block.Flag = reply.Flag();
     block.StatusWord = reply.StatusWord();
     block.DataLength = static_cast<uint32_t>(CopyBytes(block.Data, reply.Data()));
-    CopyBytes(Block(slot, offsetof(NELWA_CLIENT_SLOT, ReplyBlock)),
-              AsBytes(block).first(kBlockHeaderSize + block.DataLength));
+    const size_t length = kBlockHeaderSize + block.DataLength;
+    const MutableByteSpan shared = Block(slot, offsetof(NELWA_CLIENT_SLOT, ReplyBlock));
+    CopyBytes(shared, AsBytes(block).first(length));
+    // Any process can read the section, so a shorter reply must not leave the end of a longer one behind it.
+    if (replyLengths[slot] > length)
+        Wipe(shared.subspan(length, replyLengths[slot] - length));
+    replyLengths[slot] = length;
     replyEvents[slot].Set();
 }
 

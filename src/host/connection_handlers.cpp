@@ -90,11 +90,16 @@ try {
         TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() - Failed, Adapter not found");
         return RefusePreAssociation(ERROR_INVALID_PARAMETER);
     }
+    // Taken first: once the adapter accepts, the step must be completed, and a removal that has begun would not wait.
+    PreAssociation step{adapter, connection, record->handleGate.Enter()};
+    if (!step.pass) {
+        TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() - Failed, Adapter is being removed");
+        return RefusePreAssociation(ERROR_INVALID_PARAMETER);
+    }
     if (const DWORD error = App().Dispatcher().PerformPreAssociate(*record, connection, params, XmlOf(connectivity),
                                                                    XmlOf(security), bssList, reason))
         return RefusePreAssociation(error);
 
-    const PreAssociation step{adapter, connection, record->handleGate.Enter()};
     if (!StartDetachedThread([step] { PreAssociationHandler(step); })) {
         TRACE_FAILURE("Dot11ExtIhvPerformPreAssociate() Failed to create Thread\n");
         return ERROR_OUTOFMEMORY;

@@ -95,7 +95,9 @@ void CTavrixAdapters::RemoveAdapter(const ADAPTER_RECORD& record)
     Dismiss(m_MainLock, [&] {
         m_AdapterRemoved = true;
         // No vector: an allocation that failed here would drop the adapter unretired.
-        return std::array{m_Adapters.Remove(record)};
+        const std::array removed{m_Adapters.Remove(record)};
+        ForgetFlagsOf(removed.front().get());
+        return removed;
     });
 }
 
@@ -103,13 +105,29 @@ void CTavrixAdapters::RemoveAdapter(const CBasicAdapter& adapter)
 {
     Dismiss(m_MainLock, [&] {
         m_AdapterRemoved = true;
-        return std::array{m_Adapters.Remove(adapter)};
+        const std::array removed{m_Adapters.Remove(adapter)};
+        ForgetFlagsOf(removed.front().get());
+        return removed;
     });
 }
 
 void CTavrixAdapters::RemoveAllAdapters()
 {
-    Dismiss(m_MainLock, [&] { return m_Adapters.RemoveAll(); });
+    Dismiss(m_MainLock, [&] {
+        // Also when no adapter is left: the next start of the service must begin afresh.
+        m_ScanRequestedBy = m_PreAssociatedBy = nullptr;
+        return m_Adapters.RemoveAll();
+    });
+}
+
+void CTavrixAdapters::ForgetFlagsOf(const CBasicAdapter* adapter)
+{
+    if (!adapter)
+        return;
+    if (m_ScanRequestedBy == adapter)
+        m_ScanRequestedBy = nullptr;
+    if (m_PreAssociatedBy == adapter)
+        m_PreAssociatedBy = nullptr;
 }
 
 std::optional<bool> CTavrixAdapters::CheckAdaptersIp(std::string_view address)

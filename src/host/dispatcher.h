@@ -120,6 +120,9 @@ private:
     void DeliverToAllAdapters(const AdapterEvent& event);
     void SendDot1xProviderEvent(const MacAddress& mac, EventCode code);
 
+    // What an adapter leaves set must not outlive it: the next adapter would inherit it.
+    void ForgetFlagsOf(const CBasicAdapter* adapter);
+
     Reply ServeRequest(CBasicAdapter& adapter, const Request& request);
     Reply SetCoexSystemMode(uint32_t mode);
 
@@ -133,10 +136,13 @@ private:
     CAdapterList m_Adapters;
     std::atomic<bool> m_AdapterRemoved = false;
 
-    // Under the main lock
+    // Under the main lock. The two flags name the adapter that set them, and are cleared when it leaves the list, so
+    // they only ever name a listed adapter; the names are compared, never followed.
     uint32_t m_CoexSystemMode = 0;
-    bool m_ScanRequested = false;
-    bool m_PreAssociated = false; // From an accepted pre-association to the next failure or link-down of any adapter.
+    // From a request to scan to the next reading of the results by any adapter.
+    const CBasicAdapter* m_ScanRequestedBy = nullptr;
+    // From an accepted pre-association to the next failure or link-down of any adapter.
+    const CBasicAdapter* m_PreAssociatedBy = nullptr;
 };
 
 } // namespace tavrix

@@ -95,10 +95,10 @@ void CTavrixAdapters::DeliverToAllAdapters(const AdapterEvent& event)
 // The provider hears of the 802.1X progress of only those connections that did not pass through pre-association.
 void CTavrixAdapters::SendDot1xProviderEvent(const MacAddress& mac, EventCode code)
 {
-    if (!m_PreAssociated)
+    if (!m_PreAssociatedBy)
         SendDot1xEvent(mac, code);
     else if (Lookup(kDot1xEventTypes, code) == Dot1xEventType::Failure)
-        m_PreAssociated = false;
+        m_PreAssociatedBy = nullptr;
 }
 
 void CTavrixAdapters::SendDot1xEvent(const MacAddress& mac, EventCode code)

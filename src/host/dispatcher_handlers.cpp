@@ -75,7 +75,7 @@ DWORD CTavrixAdapters::PerformPreAssociate(const ADAPTER_RECORD& record, HANDLE 
         const DWORD result =
             adapter.PerformPreAssociate(connection, *params, SectionsOf(connectivityXml, securityXml), *reason);
         if (result == ERROR_SUCCESS)
-            m_PreAssociated = true;
+            m_PreAssociatedBy = &adapter;
         return result;
     });
 }

@@ -95,13 +95,13 @@ Reply CTavrixAdapters::ServeRequest(CBasicAdapter& adapter, const Request& reque
 {
     const RequestCode code = request.Code();
     if (code == RequestCode::RequestScan && !adapter.IsScanListInUse()) {
-        m_ScanRequested = true;
+        m_ScanRequestedBy = &adapter;
         SignalAllAdapters(EventCode::StartScan);
     }
 
     Reply reply = adapter.HandleRequest(request);
 
-    if (code == RequestCode::GetScanResults && !adapter.IsScanListInUse() && std::exchange(m_ScanRequested, false))
+    if (code == RequestCode::GetScanResults && !adapter.IsScanListInUse() && std::exchange(m_ScanRequestedBy, nullptr))
         SignalAllAdapters(EventCode::EndScan);
     if (code == RequestCode::SetDriverParam018 && reply.Flag() != 0)
         SignalAllAdapters(EventCode::Registration);

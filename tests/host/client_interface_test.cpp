@@ -145,6 +145,31 @@ TEST_F(ClientSlots, ReplyThatWasNotTakenCostsTheNextOneOnly)
     EXPECT_TRUE(client.Send(kNoAdapter, kListAdapters).Succeeded());
 }
 
+// Any process can map the section, so what a reply leaves there must be no more than that reply.
+TEST_F(ClientSlots, ReplyLeavesNothingOfAnEarlierOneBehindIt)
+{
+    const Adapter& adapter = machine.AddAdapter();
+    const struct {
+        Mac mac;
+        uint32_t code;
+        uint32_t length;
+    } replies[] = {
+        {kNoAdapter, kListAdapters, 1256},
+        {adapter.mac, kGetAdapterType, 4},
+        {kNoAdapter, kListAdapters, 1256},
+        {kNoAdapter, kRefused, 0},
+    };
+    Client client;
+    for (const auto& [mac, code, length] : replies) {
+        ASSERT_EQ(client.Send(mac, code).length, length) << code;
+        EXPECT_EQ(client.ReplyArea().From(Client::kDataOffset + length), Bytes(Client::kMaxData - length)) << code;
+    }
+
+    ASSERT_TRUE(client.Send(kNoAdapter, kListAdapters).Succeeded());
+    machine.Stop();
+    EXPECT_EQ(client.ReplyArea(), Bytes(Client::kBlockSize));
+}
+
 using ClientThread = UnstartedMachineTest;
 
 TEST_F(ClientThread, FailedWaitIsNotTakenForASlot)

@@ -296,6 +296,18 @@ TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
     EXPECT_THAT(TakeProviderCodes(), ElementsAre(0x109, 0x10A, 0x107, 0x108, 0x108));
 }
 
+TEST_F(Dispatcher, ScanThatARemovedAdapterAskedForIsNotEndedByAnother)
+{
+    ScriptedAdapter& asking = Add();
+    ScriptedAdapter& other = Add();
+    const ScriptedAdapter& listening = Add();
+    EXPECT_EQ(Send(asking, 804).StatusWord(), Status::Success);
+    dispatcher.RemoveAdapter(ADAPTER_RECORD(asking.GetAdapterRecord()));
+    EXPECT_EQ(Send(other, 805).StatusWord(), Status::Success);
+    EXPECT_THAT(listening.events, ElementsAre(EventCode::StartScan));
+    EXPECT_THAT(TakeProviderCodes(), ElementsAre(0x109));
+}
+
 TEST_F(Dispatcher, CoexistenceModeGoesToEveryAdapterAndFailsIfOneRefuses)
 {
     const auto setMode = [&](uint32_t mode) {

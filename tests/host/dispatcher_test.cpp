@@ -217,6 +217,36 @@ TEST_F(Notifications, Dot1xEventsRestFromPreAssociationUntilTheLinkIsLost)
     EXPECT_THAT(machine.provider.dot1xRecords.All(), ElementsAre(Bytes(1040).Put(0, adapter.mac).PutU32(12, 9)));
 }
 
+// The 802.1X types that the provider hears of while a connection starts, succeeds and ends.
+std::vector<uint32_t> Dot1xTypesOfAConnection(Machine& machine, const Adapter& adapter)
+{
+    machine.provider.dot1xRecords.Clear();
+    for (const DWORD code : {1, 2, 4, 10})
+        machine.wlan.Notify(kMsm, code, adapter.guid);
+    std::vector<uint32_t> types;
+    for (const Bytes& record : machine.provider.dot1xRecords.Take())
+        types.push_back(record.U32(12));
+    return types;
+}
+
+TEST_F(Notifications, Dot1xEventsRestNoLongerThanThePreAssociatedAdapterAndTheService)
+{
+    const auto preAssociate = [&](Adapter& adapter) {
+        ASSERT_TRUE(service.WaitForCompletion(service.PerformPreAssociate(adapter)));
+    };
+    Adapter& removed = machine.AddAdapter();
+    preAssociate(removed);
+    machine.RemoveAdapter(removed);
+    Adapter& next = machine.AddAdapter();
+    EXPECT_THAT(Dot1xTypesOfAConnection(machine, next), ElementsAre(5, 3, 7, 9));
+
+    preAssociate(next);
+    service.DeinitService();
+    ASSERT_EQ(machine.Start(), DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(service.InitAdapter(next), DWORD{ERROR_SUCCESS});
+    EXPECT_THAT(Dot1xTypesOfAConnection(machine, next), ElementsAre(5, 3, 7, 9));
+}
+
 using Control = UnstartedMachineTest;
 
 Bytes ControlInput(uint32_t code, uint32_t dataLength = 0)

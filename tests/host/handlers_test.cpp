@@ -1,6 +1,7 @@
 #include "sim/plugins.h"
 #include "tests/support/machine_fixture.h"
 
+#include <future>
 #include <thread>
 
 namespace sim {
@@ -210,7 +211,24 @@ protected:
         });
     }
 
+    // The first named event that this thread pulses waits until m_PulseRelease is set.
+    void HoldFirstPulseOfThisThread()
+    {
+        m_PulsingThread = GetCurrentThreadId();
+        machine.module.Hook("PulseEvent", [this](HANDLE event) {
+            if (GetCurrentThreadId() == m_PulsingThread && !m_PulseHeld.exchange(true)) {
+                SetEvent(m_Pulsing.get());
+                WaitForSingleObject(m_PulseRelease.get(), kPatienceMs);
+            }
+            return PulseEvent(event);
+        });
+    }
+
     Handle m_Held;
+    std::atomic<DWORD> m_PulsingThread = 0;
+    std::atomic<bool> m_PulseHeld = false;
+    Handle m_Pulsing{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Handle m_PulseRelease{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
 
 TEST_F(PreAssociation, AcceptedStepIsCompletedOnceFromAnotherThread)
@@ -238,6 +256,24 @@ TEST_F(PreAssociation, StepWhoseAdapterLeftIsCompletedWithInvalidParameter)
     const Call completion = service.WaitForCompletion(step).value();
     EXPECT_EQ(completion.result, kInvalidParameter);
     EXPECT_EQ(completion.reason, DWORD{L2_REASON_CODE_UNKNOWN});
+}
+
+TEST_F(PreAssociation, StepAskedForWhileTheAdapterIsLeavingIsRefusedAndNeverCompleted)
+{
+    // Removal announces the unbinding once it has begun and while the adapter is still listed; it waits there.
+    auto removal = std::async(std::launch::async, [this] {
+        HoldFirstPulseOfThisThread();
+        machine.RemoveAdapter(m_Adapter);
+    });
+    ASSERT_EQ(WaitForSingleObject(m_Pulsing.get(), kPatienceMs), WAIT_OBJECT_0);
+
+    const Outcome step = service.PerformPreAssociate(m_Adapter);
+    SetEvent(m_PulseRelease.get());
+    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
+    machine.Stop();
+
+    EXPECT_EQ(step.result, kInvalidParameter);
+    EXPECT_THAT(service.Completions(step), IsEmpty());
 }
 
 TEST_F(PreAssociation, StepWithoutAWorkerIsRefusedAndNeverCompleted)
