@@ -307,6 +307,7 @@ private:
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
     DWORD FinishKeyExchange(StepOutcome outcome);
     void ResetConnection();
+    void DropSavedKeyFrame();
     DWORD ForwardToSupplicant(ByteSpan frame, EapolType type);
     void EnableReceiver(bool enable);
     DWORD SendKeptCopy(ByteSpan frame);
@@ -334,6 +335,8 @@ private:
     AssociationContext m_AssocContext;
     std::optional<StepOutcome> m_DeferredKeyResult;
     bool m_PostAssocPending = false;
+    // Post-association has chosen how it ends; a key result that comes before the choice waits for it.
+    bool m_PostAssocDecided = false;
 
     // Under m_csReceive
     bool m_ReceiveEnabled = false;

@@ -40,10 +40,10 @@ DiscoveredProfile GetDiscoveryProfiles(bool insecure, const ScanEntry& network)
 {
     const ScanSecurity& offered = network.Security;
     const ProfileAuthMode authMode = FirstOffered(kAuthModes, offered.Authentication, ProfileAuthMode::Open);
-    // No cipher bit at all: an RSN network whose ciphers are all newer than the record, which no profile can name.
-    const uint32_t ciphers = offered.Pairwise ? offered.Pairwise : offered.Group;
+    // No pairwise bit: the pairwise ciphers are all newer than the record, and a profile named after the group cipher
+    // could never suit the network.
     if (network.BssType == ScanBssType::Independent || insecure || !(offered.Flags & kScanFlagCckm) ||
-        IsPskMode(authMode) || !ciphers)
+        IsPskMode(authMode) || !offered.Pairwise)
         return std::nullopt;
 
     Wiped<ProfileRecord> profile;
@@ -51,7 +51,7 @@ DiscoveredProfile GetDiscoveryProfiles(bool insecure, const ScanEntry& network)
     CopyText(profile->Ssid, TextOf(network.Ssid));
     CopyText(profile->Name, TextOf(network.Ssid));
     profile->ProfileOptions |= kDiscoveryOptions;
-    profile->WepAlgorithm = FirstOffered(kCiphers, ciphers, ProfileCipher::None);
+    profile->WepAlgorithm = FirstOffered(kCiphers, offered.Pairwise, ProfileCipher::None);
     profile->AuthMode = authMode;
     profile->Dot1xEnabled = true;
     profile->CiscoFeatures = kBasicCiscoFeatures | kCiscoCckm;

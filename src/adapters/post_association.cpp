@@ -80,6 +80,7 @@ void CBasicAdapter::BeginPostAssociation(HANDLE securitySession, const MacAddres
         m_AssocContext.PeerMac = peer;
         m_AssocContext.PostAssocCompleted = false;
         m_PostAssocPending = false;
+        m_PostAssocDecided = false;
     }
     PulseGlobalEvent("Global\\OLVAST_ASSOC_COMP_EVENT", EventBit::LinkUp);
     PulseProviderEvent(ProviderEvent::AssociationComplete);
@@ -96,6 +97,7 @@ DWORD CBasicAdapter::AwaitKeyExchange(SupplicantUse supplicant)
         if (m_AssocContext.State != ConnectionStep::PostAssociation)
             return ERROR_CANCELLED;
         early = std::exchange(m_DeferredKeyResult, std::nullopt);
+        m_PostAssocDecided = true;
         if (!early && (supplicant == SupplicantUse::Never || m_OneXState != OneXState::NotStarted)) {
             m_PostAssocPending = true;
             TRACE_INFO("Deferring PostAssocComp until KeyExchangeResult from KMMDL");
@@ -130,6 +132,8 @@ std::optional<AssociationContext> CBasicAdapter::ClaimLiveSession()
         return std::nullopt;
     m_AssocContext.PostAssocCompleted = true;
     m_PostAssocPending = false;
+    // A result that came while the step was deciding was this step's, and waits for no later one.
+    m_DeferredKeyResult.reset();
     return m_AssocContext;
 }
 
@@ -267,7 +271,14 @@ DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
     AssociationContext session;
     {
         CAutoLock lock(m_csPostAssoc);
-        if (!std::exchange(m_PostAssocPending, false) || m_AssocContext.State != ConnectionStep::PostAssociation) {
+        const bool live = m_AssocContext.State == ConnectionStep::PostAssociation;
+        const bool awaited = std::exchange(m_PostAssocPending, false);
+        if (live && !awaited && (m_AssocContext.PostAssocCompleted || m_PostAssocDecided)) {
+            // It belongs to this step's access point, which has no use for it, and must not decide the next one.
+            TRACE_INFO("Dropping the key-exchange result: post-association does not wait for it");
+            return ERROR_SUCCESS;
+        }
+        if (!live || !awaited) {
             TRACE_INFO("Deferring PostAssocComp until PerformPostAssoc");
             m_DeferredKeyResult = outcome;
             return ERROR_SUCCESS;
@@ -283,6 +294,7 @@ DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
 DWORD CBasicAdapter::StopPostAssociate(const MacAddress&, uint32_t associationStatus)
 {
     TRACE_INFO("NelwaSvc: CBasicAdapter::StopPostAssociate Reason Code - %d\n", static_cast<int>(associationStatus));
+    DropSavedKeyFrame();
     // A waiting key result and the supplicant's state stay: a roam goes on with them.
     CAutoLock lock(m_csPostAssoc);
     m_PostAssocPending = false;
@@ -303,6 +315,7 @@ DWORD CBasicAdapter::AdapterReset()
 
 void CBasicAdapter::ResetConnection()
 {
+    DropSavedKeyFrame();
     AssociationContext session;
     bool supplicantWasRunning = false;
     {
@@ -323,6 +336,13 @@ void CBasicAdapter::ResetConnection()
     CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
     if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
         ReportPostAssociation(session, kPostAssociationCancelled);
+}
+
+// The frame came from the access point that the step was with; the next one must not be taken to have sent it.
+void CBasicAdapter::DropSavedKeyFrame()
+{
+    CAutoLock receiving(m_csReceive);
+    m_SavedKeyFrame = SecretBytes();
 }
 
 } // namespace tavrix

@@ -114,6 +114,13 @@ TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
         {"Ps", {}, 1},
         // Further results do not complete again, but a new authentication does.
         {"PSss", {kOpen}, 1},
+        // A result that nothing waits for belongs to the step's access point, and the roam's step waits for its own.
+        {"PSss.P", {}, 1},
+        {"PSss.Ps", {kOpen}, 1},
+        {"PSsf.P", {}, 1},
+        {"PSsf.Ps", {kOpen}, 1},
+        {"As.P", {}, 1},
+        {"Ps.P", {}, 1},
         {"iPFs", {kSupplicantFailed}, 1},
         {"PSsqSs", {kOpen, kOpen}, 2},
         // A stop ends the step without a completion; a roam goes on with what comes after it.

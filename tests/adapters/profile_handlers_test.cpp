@@ -16,6 +16,9 @@ constexpr uint32_t kInvalidParameter = 285584;
 const std::string kRsn = "30 12 0100 000FAC04 0100 000FAC04 0100 000FAC01";
 const std::string kRsnPsk = "30 12 0100 000FAC04 0100 000FAC04 0100 000FAC02";
 const std::string kRsnGcmp256 = "30 12 0100 000FAC09 0100 000FAC09 0100 000FAC01";
+const std::string kRsnCcmpGroupGcmp256 = "30 12 0100 000FAC04 0100 000FAC09 0100 000FAC01";
+const std::string kRsnWep40GroupGcmp = "30 12 0100 000FAC01 0100 000FAC08 0100 000FAC01";
+const std::string kRsnGcmpAndCcmp = "30 16 0100 000FAC04 0200 000FAC08 000FAC04 0100 000FAC01";
 const std::string kWpa = "DD 16 0050F201 0100 0050F202 0100 0050F202 0100 0050F201";
 const std::string kWpaPsk = "DD 16 0050F201 0100 0050F202 0100 0050F202 0100 0050F202";
 const std::string kKeyCaching = "DD 04 00409600";
@@ -225,6 +228,7 @@ TEST_F(Profiles, DiscoveredProfileValidatesMatchesAndConnects)
         {kWpa + kRsn + kKeyCaching, Bytes::Words({5, 0xFF, 7})},
         {kWpa + kKeyCaching + kRadioMeasurement, Bytes::Words({3, 0x1FF, 6})},
         {kKeyCaching, Bytes::Words({1, 0xFF, 2})},
+        {kRsnGcmpAndCcmp + kKeyCaching, Bytes::Words({5, 0xFF, 7})},
     };
     for (const auto& [elements, modes] : cases) {
         Network network{.visible = {Offering(elements)}};
@@ -254,8 +258,10 @@ TEST_F(Profiles, OnlyASecureInfrastructureNetworkWithKeyCachingAndNoSharedKeyIsD
         {Offering(kRsnPsk + kKeyCaching), false},
         {Offering(kWpaPsk + kKeyCaching), false},
         {adHoc, false},
-        // No cipher that a profile can name.
+        // No pairwise cipher that a profile can name, whatever the group cipher.
         {Offering(kRsnGcmp256 + kKeyCaching), false},
+        {Offering(kRsnCcmpGroupGcmp256 + kKeyCaching), false},
+        {Offering(kRsnWep40GroupGcmp + kKeyCaching), false},
     };
     for (const auto& [bss, insecure] : cases) {
         const Discovery discovery = service.CreateDiscoveryProfiles(adapter, {.visible = {bss}}, insecure);

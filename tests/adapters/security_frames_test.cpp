@@ -1,5 +1,6 @@
 #include "tests/adapters/connection_fixture.h"
 
+#include <functional>
 #include <future>
 
 namespace sim {
@@ -101,6 +102,23 @@ TEST_F(Frames, KeyFrameOfAnEarlierConnectionIsNotReplayed)
     ASSERT_TRUE(Connect(machine, adapter, enterprise));
     service.Settle();
     EXPECT_THAT(FramesAtPlugin(), IsEmpty());
+}
+
+TEST_F(Frames, KeyFrameIsNotReplayedAfterAStopOrAReset)
+{
+    const std::function<DWORD()> ends[] = {[this] { return service.StopPostAssociate(adapter); },
+                                           [this] { return service.AdapterReset(adapter); }};
+    for (const auto& end : ends) {
+        Receive(KeyFrame());
+        EXPECT_EQ(end(), 0u);
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+        service.OnexIndicateResult(adapter);
+        EXPECT_THAT(FramesAtPlugin(), IsEmpty());
+
+        service.AdapterReset(adapter);
+        ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+    }
 }
 
 TEST_F(Frames, KeyFramesAreRefusedWhileTheLinkIsDown)

@@ -8,6 +8,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr uint32_t kQuerySettings = 826;
 constexpr uint32_t kCheckBinding = 844;
@@ -175,7 +176,9 @@ TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnectionByEveryCharac
             entry.offer = Lease{address};
         });
         EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded()) << utf8;
-        EXPECT_EQ(network.Calls("ipconfig").back(), "ipconfig /renew \"" + utf8 + "\"");
+        const auto calls = network.Calls("ipconfig");
+        ASSERT_THAT(calls, Not(IsEmpty())) << utf8;
+        EXPECT_EQ(calls.back(), "ipconfig /renew \"" + utf8 + "\"");
         EXPECT_EQ(Ipv4().Text(12), address);
     }
 }

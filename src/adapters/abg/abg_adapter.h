@@ -239,7 +239,7 @@ private:
     std::optional<DWORD> DeferKeyMappingKey(bool isSet, ByteSpan value, uint32_t& count);
     void SendDeferredKey();
     void EnableDeferredKey(bool enable);
-    Bytes m_AssociationStartElements;
+    Guarded<Bytes> m_AssociationStartElements; // A reset comes without the main lock.
     IappTokens m_IappTokens;
     CQ17CriticalSection m_csDeferredKey;
     bool m_bDeferredKeyMapKeyEnabled = false;

@@ -277,15 +277,18 @@ void CBasicabgAdapter::SendDeferredKey()
     TRACE_INFO("Completed deferred OID_DOT11_CIPHER_KEY_MAPPING_KEY (result = %lx)", result);
 }
 
+// A held key belongs to the roam that held it back, so whatever begins here drops it.
 void CBasicabgAdapter::EnableDeferredKey(bool enable)
 {
     CAutoLock lock(m_csDeferredKey);
     m_bDeferredKeyMapKeyEnabled = enable;
+    m_DeferredKey = SecretBytes();
 }
 
 DWORD CBasicabgAdapter::AdapterReset()
 {
     EnableDeferredKey(false);
+    m_AssociationStartElements = Bytes();
     return CBasicAdapter::AdapterReset();
 }
 
@@ -297,13 +300,14 @@ void CBasicabgAdapter::OnRoamStart(ByteSpan data)
     ForwardAs<kPluginRoamStart>(data);
 }
 
+// A start too broken to forward still ends the last one: its elements must not reach this association's completion.
 void CBasicabgAdapter::OnAssociationStart(ByteSpan data)
 {
     const auto start = ReadAt<ASSOCIATION_START_EVENT>(data);
-    if (const auto elements = start ? start->Elements.In(data) : std::nullopt) {
-        m_AssociationStartElements.assign(elements->begin(), elements->end());
+    const auto elements = start ? start->Elements.In(data) : std::nullopt;
+    m_AssociationStartElements = elements ? Bytes(elements->begin(), elements->end()) : Bytes();
+    if (elements)
         ForwardAs<kPluginAssociationStart>(data);
-    }
 }
 
 void CBasicabgAdapter::OnAssociationComplete(ByteSpan data)
@@ -316,7 +320,7 @@ void CBasicabgAdapter::OnAssociationComplete(ByteSpan data)
     if (!part1 || !part2)
         return;
     ForwardAs<kPluginAssociationComplete>(
-        BuildAssociationInfo(*completion, *part1, *part2, m_AssociationStartElements));
+        BuildAssociationInfo(*completion, *part1, *part2, m_AssociationStartElements.Get()));
 }
 
 } // namespace tavrix

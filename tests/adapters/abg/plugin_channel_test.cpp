@@ -1,6 +1,8 @@
 #include "sim/connection.h"
 #include "tests/adapters/plugin_fixture.h"
 
+#include <functional>
+
 namespace sim {
 namespace {
 
@@ -33,6 +35,18 @@ Bytes Packet(uint64_t token)
 Bytes Unconfirmed(uint64_t token)
 {
     return Notification(0xFF07, Bytes(48).PutU64(0, token).PutU32(8, 2));
+}
+
+// An association start with the elements "SS", one that completes with parts "AAA" and "BBBB", and the record that the
+// plug-in gets for the completion, with the elements of the start given.
+const Bytes kStart = Bytes(44, 0xEE).AddU32(53).AddU32(2).AddText(".SS.");
+const Bytes kComplete = Bytes::Words({11, 0xEEEE0022, 33, 0xEEEE0504, 37, 3, 33, 4}).AddText(".BBBBAAA");
+
+Bytes CompletionWith(const std::string& ofStart)
+{
+    const auto length = static_cast<uint32_t>(ofStart.size());
+    return Notification(0xFF02,
+                        Bytes::Words({11, 0x22, 33, 0x0504, 40, 3, 43, 4, 47, length}).AddText("AAABBBB" + ofStart));
 }
 
 class PluginChannel : public AdapterWithPlugin {
@@ -124,19 +138,24 @@ TEST_F(PluginChannel, DriverEventsReachThePluginUnderItsOwnTypes)
 
 TEST_F(PluginChannel, ACompletedAssociationBringsTheElementsOfItsStart)
 {
-    const Bytes start = Bytes(44, 0xEE).AddU32(53).AddU32(2).AddText(".SS.");
-    const Bytes complete = Bytes::Words({11, 0xEEEE0022, 33, 0xEEEE0504, 37, 3, 33, 4}).AddText(".BBBBAAA");
-    const auto info = [](const std::string& ofStart) {
-        const auto length = static_cast<uint32_t>(ofStart.size());
-        return Notification(
-            0xFF02, Bytes::Words({11, 0x22, 33, 0x0504, 40, 3, 43, 4, 47, length}).AddText("AAABBBB" + ofStart));
-    };
+    driver.Indicate(kAssociationComplete, kComplete);
+    driver.Indicate(kAssociationStart, kStart);
+    driver.Indicate(kAssociationComplete, kComplete);
 
-    driver.Indicate(kAssociationComplete, complete);
-    driver.Indicate(kAssociationStart, start);
-    driver.Indicate(kAssociationComplete, complete);
+    EXPECT_THAT(TakeNotifications(),
+                ElementsAre(CompletionWith(""), Notification(0xFF01, kStart), CompletionWith("SS")));
+}
 
-    EXPECT_THAT(TakeNotifications(), ElementsAre(info(""), Notification(0xFF01, start), info("SS")));
+TEST_F(PluginChannel, NeitherAResetNorABrokenStartLeavesTheElementsOfTheLastStartToAnotherCompletion)
+{
+    const std::function<void()> ends[] = {[this] { service.AdapterReset(adapter); },
+                                          [this] { driver.Indicate(kAssociationStart, Bytes(51)); }};
+    for (const auto& end : ends) {
+        driver.Indicate(kAssociationStart, kStart);
+        end();
+        driver.Indicate(kAssociationComplete, kComplete);
+        EXPECT_THAT(TakeNotifications(), ElementsAre(Notification(0xFF01, kStart), CompletionWith("")));
+    }
 }
 
 TEST_F(PluginChannel, AnEventThatPointsOutsideItselfIsDropped)
@@ -244,6 +263,21 @@ TEST_F(PluginChannel, AnAssociationEventTooBrokenToForwardStillReleasesTheKeyTha
         Set(kOidKeyMappingKey, KeyMappingKey(2));
         EXPECT_THAT(KeysSet(), ElementsAre(KeyMappingKey(1), KeyMappingKey(2)));
         service.calls.Clear();
+    }
+}
+
+TEST_F(PluginChannel, AHeldBackKeyGoesOnlyWithTheRoamThatHeldItBack)
+{
+    ASSERT_TRUE(Associate(machine, adapter, EnterpriseNetwork(service, adapter)));
+    const std::function<void()> ends[] = {[this] { service.AdapterReset(adapter); },
+                                          [this] { driver.Indicate(kRoamStart); }};
+    for (const auto& end : ends) {
+        driver.Indicate(kRoamStart);
+        Set(kOidKeyMappingKey, KeyMappingKey(1));
+        end();
+        driver.Indicate(kRoamStart);
+        driver.Indicate(kAssociationComplete, Bytes(32));
+        EXPECT_THAT(KeysSet(), IsEmpty());
     }
 }
 
