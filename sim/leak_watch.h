@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <stdexcept>
+#include <string_view>
 
 namespace sim {
 
@@ -19,6 +20,33 @@ class HandleCounter {
 public:
     size_t Count() const
     {
+        size_t count = 0;
+        size_t managerConnections = 0;
+        ForEachHandle([&](HANDLE handle, DWORD access) {
+            if (access == kOwnAccess)
+                return;
+            ++count;
+            managerConnections += IsServiceManagerPipe(handle);
+        });
+        return count - std::min(count, 2 * managerConnections);
+    }
+
+    // The process's handles of one type of object, such as L"Process".
+    static size_t CountOfType(std::wstring_view type)
+    {
+        constexpr int kTypeInformation = 2;
+        size_t count = 0;
+        ForEachHandle([&](HANDLE handle, DWORD) { count += ObjectText(handle, kTypeInformation) == type; });
+        return count;
+    }
+
+private:
+    static constexpr DWORD kOwnAccess = EVENT_ALL_ACCESS & ~WRITE_OWNER;
+
+    // Visits each handle of this process with its access mask.
+    template <typename Visit>
+    static void ForEachHandle(Visit visit)
+    {
         // Wine's GetProcessHandleCount always answers 0.
         constexpr int kHandleInformation = 16;
         constexpr size_t kFirstEntry = 8;
@@ -30,21 +58,14 @@ public:
         if (query(kHandleInformation, table.data(), static_cast<ULONG>(table.size()), nullptr) != 0)
             throw std::runtime_error("the handles cannot be listed");
 
-        size_t count = 0;
-        size_t managerConnections = 0;
         for (size_t index = 0; index < table.U32(0); ++index) {
             const size_t entry = kFirstEntry + index * kEntrySize;
-            if (table.U32(entry) != GetCurrentProcessId() || table.U32(entry + kAccessOffset) == kOwnAccess)
+            if (table.U32(entry) != GetCurrentProcessId())
                 continue;
-            ++count;
-            const auto handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(table.U16(entry + kHandleOffset)));
-            managerConnections += IsServiceManagerPipe(handle);
+            visit(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(table.U16(entry + kHandleOffset))),
+                  static_cast<DWORD>(table.U32(entry + kAccessOffset)));
         }
-        return count - std::min(count, 2 * managerConnections);
     }
-
-private:
-    static constexpr DWORD kOwnAccess = EVENT_ALL_ACCESS & ~WRITE_OWNER;
 
     template <typename Function>
     static Function* NtFunction(const char* name)

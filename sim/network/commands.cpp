@@ -1,5 +1,6 @@
 // netsh and ipconfig's renewal, when they are started by their full path, work on the model and are logged as "netsh"
-// and "ipconfig" with their arguments. The caller gets a real process that ends with the command's exit code.
+// and "ipconfig" with their arguments. The caller gets a real process that ends with the command's exit code, at once
+// or when the model's hold is set.
 // "ipconfig /all" becomes a real child of the command interpreter that prints the model's report.
 
 #include "base/library.h"
@@ -91,8 +92,11 @@ std::string IpconfigReport(const NetworkModel& model)
 // The command line that runs in the given one's place.
 std::optional<std::string> Substitute(NetworkModel& model, const std::string& command)
 {
-    if (const auto exitCode = Serve(model, command))
+    if (const auto exitCode = Serve(model, command)) {
+        if (const std::string hold = model.CommandHold(); !hold.empty())
+            return Format("\"%stool.exe\" wait %s exit %lu", ProgramFolder().c_str(), hold.c_str(), *exitCode);
         return Format("%scmd.exe /c exit %lu", tavrix::SystemFolder().c_str(), *exitCode);
+    }
 
     const std::string listAll = '"' + tavrix::SystemFolder() + "ipconfig.exe\" /all";
     if (!command.ends_with(listAll))

@@ -252,6 +252,18 @@ std::vector<std::string> NetworkModel::Calls(std::string_view prefix) const
     return calls.Where([&](const std::string& call) { return call.starts_with(prefix); });
 }
 
+void NetworkModel::HoldCommands(const std::string& eventName)
+{
+    const std::lock_guard lock(m_Lock);
+    m_CommandHold = eventName;
+}
+
+std::string NetworkModel::CommandHold() const
+{
+    const std::lock_guard lock(m_Lock);
+    return m_CommandHold;
+}
+
 DWORD NetworkModel::Subscribe(const std::string& topic, IUnknown* sink)
 {
     const std::lock_guard lock(m_Lock);

@@ -60,6 +60,10 @@ public:
     std::vector<std::string> Calls(std::string_view prefix) const;
     Log<std::string> calls;
 
+    // The processes of netsh and ipconfig end at once, or with an event's name, only once that event is set.
+    void HoldCommands(const std::string& eventName);
+    std::string CommandHold() const;
+
     std::atomic<bool> netCfgLocked = false;
     // The COM objects, tables and device lists that have been handed out and not yet released.
     std::atomic<int> openObjects = 0;
@@ -90,6 +94,7 @@ private:
     std::vector<Interface> m_Interfaces;
     uint32_t m_LastIndex = 10;
     std::map<std::string, DWORD> m_Failures;
+    std::string m_CommandHold;
     std::map<DWORD, Subscription> m_Subscriptions;
     DWORD m_LastCookie = 0;
     std::set<OVERLAPPED*> m_AddressWatches;

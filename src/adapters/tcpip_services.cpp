@@ -56,7 +56,7 @@ Reply CBasicAdapter::CheckTcpipBinding(const Request&)
 
 Reply CBasicAdapter::RenewIpAddress(const Request&)
 {
-    return Reply::SuccessIf(CTcpIpMgr::RenewWithIpconfig(m_Record.guidText));
+    return Reply::SuccessIf(m_TcpIpMgr.RenewWithIpconfig(m_Record.guidText));
 }
 
 bool CBasicAdapter::HandlesAddressesOf(const ProfileRecord& profile) const

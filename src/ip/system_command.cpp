@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "base/library.h"
+#include "base/thread.h"
 
 namespace tavrix {
 namespace {
@@ -47,6 +48,11 @@ UniqueHandle StartHidden(std::optional<std::basic_string<Char>> command, Create 
     return UniqueHandle(process.hProcess);
 }
 
+bool IsRunning(const UniqueHandle& process)
+{
+    return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
 } // namespace
 
 std::optional<std::string> QuoteArgument(std::string_view text)
@@ -72,6 +78,28 @@ UniqueHandle StartSystemTool(std::string_view fileName, std::string_view argumen
 UniqueHandle StartSystemTool(std::wstring_view fileName, std::wstring_view arguments)
 {
     return StartHidden<STARTUPINFOW>(ToolCommand(WideSystemFolder(), fileName, arguments), CreateProcessW);
+}
+
+SoleProcess::Outcome SoleProcess::Start(const std::function<UniqueHandle()>& start)
+{
+    CAutoLock lock(m_State->lock);
+    if (m_State->process && IsRunning(*m_State->process))
+        return Outcome::Busy;
+    m_State->process.reset();
+    auto process = std::make_shared<UniqueHandle>(start());
+    if (!*process)
+        return Outcome::Failed;
+    m_State->process = process;
+    // The waiter lets go of the handle, and takes it from the state, when the process ends. Without a waiter the next
+    // start or the owner's end closes it.
+    StartDetachedThread([state = m_State, process] {
+        const HANDLE ends[] = {process->Get(), ShutdownEvent()};
+        WaitForMultipleObjects(std::size(ends), ends, FALSE, INFINITE);
+        CAutoLock lock(state->lock);
+        if (state->process == process)
+            state->process.reset();
+    });
+    return Outcome::Started;
 }
 
 } // namespace tavrix

@@ -2,11 +2,14 @@
 
 #include "base/win32.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/handles.h"
+#include "base/lock.h"
 
 namespace tavrix {
 
@@ -22,5 +25,23 @@ std::optional<std::string> SystemToolCommand(std::string_view fileName, std::str
 // hands the program every character of its arguments; the other only those of the ANSI code page.
 UniqueHandle StartSystemTool(std::string_view fileName, std::string_view arguments);
 UniqueHandle StartSystemTool(std::wstring_view fileName, std::wstring_view arguments);
+
+// Lets one process run at a time, and closes its handle as soon as it has ended. Safe from any thread.
+class SoleProcess {
+public:
+    enum class Outcome { Started, Busy, Failed };
+
+    // Calls start, which returns the process or nothing, unless the last process is still running.
+    Outcome Start(const std::function<UniqueHandle()>& start);
+
+private:
+    // Shared with the thread that waits for the process's end, which may outlive the owner.
+    struct State {
+        CQ17CriticalSection lock;
+        std::shared_ptr<UniqueHandle> process;
+    };
+
+    const std::shared_ptr<State> m_State = std::make_shared<State>();
+};
 
 } // namespace tavrix

@@ -10,6 +10,7 @@
 #include "base/lock.h"
 #include "base/thread.h"
 #include "ip/address.h"
+#include "ip/system_command.h"
 #include "ip/tcpip_settings.h"
 #include "platform/adapter_record.h"
 
@@ -41,8 +42,8 @@ public:
     // Keeps the IPv4 settings up to date with every address change, until the manager is destroyed.
     bool StartAddressChangeThread();
 
-    // Starts the renewal of the adapter's lease and does not wait for it.
-    static bool RenewWithIpconfig(const std::string& guidText);
+    // Starts the renewal of the adapter's lease and does not wait for it. False also while the last one still runs.
+    bool RenewWithIpconfig(const std::string& guidText);
     // Disables and enables the first network device whose instance id contains the given one.
     static bool RestartAdapter(std::string_view instanceId);
     // Releases, on a thread of its own, the lease of the first interface whose name contains the GUID text.
@@ -59,6 +60,8 @@ private:
     const std::string m_DeviceId;
     std::atomic<bool> m_BoundToTcpip = false;
     CNelwaThread m_AddressChangeThread;
+    // A renewal without a DHCP server can take a minute.
+    SoleProcess m_Renewal;
 };
 
 } // namespace tavrix

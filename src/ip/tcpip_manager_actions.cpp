@@ -80,7 +80,10 @@ bool CTcpIpMgr::RenewWithIpconfig(const std::string& guidText)
     const auto name = RegistryKey::Open(std::string(kNetworkConnectionsKey) + '\\' + guidText + "\\Connection")
                           .ReadWideText("Name", kMaxConnectionNameCharacters);
     const auto argument = name ? QuoteArgument(*name) : std::nullopt;
-    return argument && StartSystemTool(L"ipconfig.exe", L"/renew " + *argument);
+    if (!argument)
+        return false;
+    return m_Renewal.Start([&] { return StartSystemTool(L"ipconfig.exe", L"/renew " + *argument); }) ==
+           SoleProcess::Outcome::Started;
 }
 
 bool CTcpIpMgr::RestartAdapter(std::string_view instanceId)

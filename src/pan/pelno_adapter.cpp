@@ -198,8 +198,8 @@ void CPelnoAdapter::StartNetworkEventWorker()
         if (const auto adapter = weak.lock())
             adapter->m_Host.SignalAllAdapters(EventCode::NetworkCategoryChanged);
     };
-    m_NetworkEventWorker.Stop(kLetWorkerGo);
-    m_NetworkEventWorker.Start(std::bind_front(NetworkEventSinkThread, onCategoryChanged));
+    if (!m_NetworkEventWorker.Start(std::bind_front(NetworkEventSinkThread, onCategoryChanged)))
+        TRACE_FAILURE("CPelnoAdapter::StartNetworkEventWorker - the stopped worker has not ended");
 }
 
 } // namespace tavrix

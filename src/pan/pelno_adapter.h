@@ -217,7 +217,8 @@ private:
     CDhcpManager m_DhcpManager{*this, m_Host, m_PanLinkUp};
     ICS_CONNECTION_LIST m_SharingConnections;
     CNelwaThread m_NetworkListWorker;
-    CNelwaThread m_NetworkEventWorker;
+    // Each peer's arrival brings a link-up.
+    SoleWorker m_NetworkEventWorker;
 
     // Peer to peer: set at construction, or safe on any thread
     const CPelnoP2PParser m_p2pParser;

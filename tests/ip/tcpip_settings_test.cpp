@@ -1,6 +1,7 @@
 // What a client learns of an adapter's addresses, and the renewal that it can ask for.
 
 #include "base/system_text.h"
+#include "sim/leak_watch.h"
 #include "tests/support/machine_fixture.h"
 
 namespace sim {
@@ -9,6 +10,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Not;
+using testing::SizeIs;
 
 constexpr uint32_t kQuerySettings = 826;
 constexpr uint32_t kCheckBinding = 844;
@@ -16,6 +18,7 @@ constexpr uint32_t kRenew = 868;
 constexpr uint32_t kQueryV6Settings = 944;
 constexpr uint32_t kGeneralFailure = 285583;
 constexpr char kNoV6Address[] = "0:0:0:0:0:0:0:0";
+constexpr char kRenewalHold[] = "TcpipSettingsRenewalHold";
 
 class TcpipSettings : public MachineTest {
 protected:
@@ -27,6 +30,11 @@ protected:
     }
 
     void Change(const NetworkModel::Edit& edit) { network.Change(adapter->guid, edit); }
+    // An adapter's renewal is refused while its last one still runs.
+    bool Renew(const Adapter& renewed)
+    {
+        return WaitUntil([&] { return machine.Request(renewed, kRenew).Succeeded(); });
+    }
     Bytes Ipv4() { return machine.Request(*adapter, kQuerySettings).data; }
     Bytes Ipv6() { return machine.Request(*adapter, kQueryV6Settings).data; }
 
@@ -175,12 +183,35 @@ TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnectionByEveryCharac
             entry.name = utf8;
             entry.offer = Lease{address};
         });
-        EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded()) << utf8;
+        EXPECT_TRUE(Renew(*adapter)) << utf8;
         const auto calls = network.Calls("ipconfig");
         ASSERT_THAT(calls, Not(IsEmpty())) << utf8;
         EXPECT_EQ(calls.back(), "ipconfig /renew \"" + utf8 + "\"");
         EXPECT_EQ(Ipv4().Text(12), address);
     }
+}
+
+TEST_F(TcpipSettings, AnAdapterRunsOneRenewalAtATime)
+{
+    const auto processes = [] { return HandleCounter::CountOfType(L"Process"); };
+    const size_t before = processes();
+    const Handle hold(CreateEventA(nullptr, TRUE, FALSE, kRenewalHold));
+    network.HoldCommands(kRenewalHold);
+    ASSERT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(machine.Request(*adapter, kRenew).status, kGeneralFailure);
+    EXPECT_THAT(network.Calls("ipconfig"), SizeIs(1));
+
+    const Adapter& other = machine.AddAdapter();
+    EXPECT_TRUE(machine.Request(other, kRenew).Succeeded());
+    EXPECT_THAT(network.Calls("ipconfig"), SizeIs(2));
+    EXPECT_EQ(processes(), before + 2);
+
+    network.HoldCommands("");
+    SetEvent(hold.get());
+    EXPECT_TRUE(WaitUntil([&] { return processes() == before; }));
+    EXPECT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
+    EXPECT_THAT(network.Calls("ipconfig"), SizeIs(3));
 }
 
 TEST_F(TcpipSettings, AConnectionNameThatCannotBeOneArgumentIsNotRenewed)

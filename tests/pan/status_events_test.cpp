@@ -93,6 +93,23 @@ TEST_F(PanStatus, CategoryIsPutBackForAsLongAsTheLinkIsUp)
     EXPECT_TRUE(ComesToSubscriptions(0));
 }
 
+TEST_F(PanStatus, OneNetworkEventWorkerServesEveryLinkUpUntilTheLinkGoesDown)
+{
+    for (int i = 0; i < 50; ++i)
+        ReportLink(machine, station, true);
+    ASSERT_TRUE(ComesToSubscriptions(1));
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(1));
+
+    ReportLink(machine, station, false);
+    ReportLink(machine, station, true);
+    ReportLink(machine, station, true);
+    EXPECT_TRUE(ComesToSubscriptions(1));
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
+
+    ReportLink(machine, station, false);
+    EXPECT_TRUE(WaitUntil([&] { return network.SubscriptionCount() == 0 && network.openObjects == 0; }));
+}
+
 TEST_F(PanStatus, RemovalEndsBothWorkersAndThePluginsWhileNotificationsKeepComing)
 {
     network.Fail("SetCategory", E_ACCESSDENIED);

@@ -5,7 +5,7 @@
 namespace tavrix {
 namespace {
 
-// The dispatcher's main lock is held meanwhile.
+// The dispatcher's main lock is held meanwhile, so only a consumer that has the events open is waited for.
 constexpr DWORD kDlsConsumerTimeoutMs = 500;
 
 // Keeps the entries that are announced, whole and fit; the count that consumers see is theirs.
@@ -135,7 +135,8 @@ void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSp
         channel.copied.Reset();
         channel.ready.Reset();
         channel.ready.Set();
-        if (channel.copied.Wait(kDlsConsumerTimeoutMs))
+        const bool hasConsumer = channel.ready.WasOpenElsewhere() || channel.copied.WasOpenElsewhere();
+        if (channel.copied.Wait(hasConsumer ? kDlsConsumerTimeoutMs : 0))
             VowDebugLog("Got the copied event so exiting the function.");
     } else {
         VowDebugLog(kind.withoutSection);

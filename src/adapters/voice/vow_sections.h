@@ -18,7 +18,7 @@ public:
     void ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data);
 
-    // Each has a section for just this event, and gives the consumer half a second to take it.
+    // Each has a section for just this event, and gives a consumer that has its events open half a second to take it.
     void ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data);

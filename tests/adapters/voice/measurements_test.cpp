@@ -129,15 +129,43 @@ TEST_F(Measurements, DlsSectionExistsUntilTheConsumerHasCopiedIt)
     EXPECT_THAT(DebugFile(), HasSubstr("Got the copied event so exiting the function."));
 }
 
-TEST_F(Measurements, DlsEventWithoutConsumerHoldsTheServiceForHalfASecond)
+TEST_F(Measurements, DlsConsumerThatDoesNotAnswerHoldsTheServiceForHalfASecond)
 {
     kProductKey.SetText("VOW_DEBUG", "file");
+    const Handle listening(CreateEventA(nullptr, TRUE, FALSE, kDls[0].Ready().c_str()));
     const ULONGLONG start = GetTickCount64();
     adapter->driver.Indicate(kDls[0].event, Pattern(3));
     EXPECT_THAT(GetTickCount64() - start, testing::AllOf(testing::Ge(450u), testing::Lt(5000u)));
     EXPECT_THAT(DebugFile(), HasSubstr("Exiting the ProcessVOWDLS_Request_Confirm"));
     EXPECT_THAT(DebugFile(), testing::Not(HasSubstr("Got the copied event")));
-    EXPECT_FALSE(SetNamedEvent(kDls[0].Ready()));
+    EXPECT_FALSE(SetNamedEvent(kDls[0].Copied()));
+}
+
+TEST_F(Measurements, DlsEventsWithoutConsumerAreDroppedAtOnceAndLeaveTheServiceFree)
+{
+    constexpr ULONGLONG kConsumerWaitMs = 500;
+    constexpr uint32_t kAdapterType = 801;
+    constexpr int kEvents = 20;
+    kProductKey.SetText("VOW_DEBUG", "file");
+    std::atomic<int> indicated = 0;
+    const ULONGLONG start = GetTickCount64();
+    auto driver = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kEvents; ++i, ++indicated)
+            adapter->driver.Indicate(kDls[i % std::size(kDls)].event, Pattern(16));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return indicated > 0; }));
+    const ULONGLONG asked = GetTickCount64();
+    EXPECT_TRUE(machine.Request(*adapter, kAdapterType).Succeeded());
+    EXPECT_LT(GetTickCount64() - asked, kConsumerWaitMs / 2);
+    driver.get();
+    EXPECT_LT(GetTickCount64() - start, kConsumerWaitMs);
+
+    const std::string lines = DebugFile();
+    size_t exits = 0;
+    for (size_t at = 0; (at = lines.find("Exiting the ProcessVOWDLS", at)) != std::string::npos; ++at)
+        ++exits;
+    EXPECT_EQ(exits, size_t{kEvents});
+    EXPECT_THAT(lines, testing::Not(HasSubstr("Got the copied event")));
 }
 
 TEST_F(Measurements, DlsConsumerThatAnswersAtOnceIsHeard)
