@@ -39,6 +39,7 @@ WindowsService::WindowsService(std::string name)
 WindowsService::~WindowsService()
 {
     m_Shared.DeleteValue(kStopTimeValue);
+    m_Shared.DeleteValue(kStartTimeValue);
     SERVICE_STATUS status;
     (void)WaitUntil([&] {
         return State() == SERVICE_STOPPED || (ControlService(m_Service, SERVICE_CONTROL_STOP, &status), false);
@@ -75,6 +76,11 @@ void WindowsService::StopSlowly(DWORD milliseconds, DWORD waitHintMs, bool shows
     m_Shared.SetNumber(kStopTimeValue, milliseconds)
         .SetNumber(kWaitHintValue, waitHintMs)
         .SetNumber(kProgressValue, showsProgress);
+}
+
+void WindowsService::StartSlowly(DWORD milliseconds)
+{
+    m_Shared.SetNumber(kStartTimeValue, milliseconds);
 }
 
 std::vector<uint32_t> WindowsService::Controls() const

@@ -18,6 +18,7 @@ public:
     static constexpr char kControlsValue[] = "Controls";
     static constexpr char kStartsValue[] = "Starts";
     static constexpr char kStopTimeValue[] = "StopTimeMs";
+    static constexpr char kStartTimeValue[] = "StartTimeMs";
     static constexpr char kWaitHintValue[] = "WaitHintMs";
     static constexpr char kProgressValue[] = "ShowsProgress";
     static constexpr char kClientValue[] = "Client";
@@ -38,6 +39,8 @@ public:
 
     // From now on a stop stays pending for that long.
     void StopSlowly(DWORD milliseconds, DWORD waitHintMs = 0, bool showsProgress = false);
+    // From now on a start stays pending for that long; destruction cuts it short.
+    void StartSlowly(DWORD milliseconds);
 
     uint32_t Starts() const { return m_Shared.Number(kStartsValue).value_or(0); }
     // Every control code received, oldest first.

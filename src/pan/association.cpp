@@ -165,6 +165,9 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
 
 void CPelnoAdapter::ServeAsGroupOwner()
 {
+    m_ServesAsGroupOwner = true;
+    if (m_P2pState == P2pConnectionState::NegotiationComplete)
+        m_ServesFormedGroup = true;
     StartDhcpSession();
     if (const auto wsc = WscPlugin()) {
         wsc->EnableModule(CKmmdlWscPluginIf::kRegistrarModule, true);
@@ -224,21 +227,23 @@ void CPelnoAdapter::SettleClientWpsRun()
         m_P2pState = P2pConnectionState::Idle;
 }
 
+// A link that went down first has put the adapter into device mode: what the group owner started is stopped all the
+// same.
 DWORD CPelnoAdapter::StopPostAssociate(const MacAddress& peer, uint32_t associationStatus)
 {
-    const bool isGroupOwner = m_LocalP2pMode == P2pRole::GroupOwner;
+    const bool servedAsGroupOwner = std::exchange(m_ServesAsGroupOwner, false);
     m_NetworkListWorker.Stop(kLetWorkerGo);
     m_DhcpManager.StopIcsMonitor();
-    if (isGroupOwner)
+    if (servedAsGroupOwner)
         m_DhcpManager.StartOrStopDHCPService(false);
-    if (SetPanPlugins()) {
+    if (SetPanPlugins())
         TRACE_INFO("CPelnoAdapter:: StopPostAssociate - WPA plugin found, stopping...\r\n");
-        StopPanPlugins();
-    } else {
+    else
         TRACE_FAILURE("CPelnoAdapter:: StopPostAssociate - SetPanPlugins returned FALSE\r\n");
-    }
-    if (const auto wsc = WscPlugin(); wsc && isGroupOwner && wsc->StopRegistration() != S_OK)
+    StopPanPlugins();
+    if (const auto wsc = WscPlugin(); wsc && servedAsGroupOwner && wsc->StopRegistration() != S_OK)
         TRACE_FAILURE("CPelnoAdapter:: StopPostAssociate - Problem stopping WPSRegistrar......\r\n");
+    EndFormedGroup();
     m_DiscoveryList.Clear();
     return CBasicAdapter::StopPostAssociate(peer, associationStatus);
 }

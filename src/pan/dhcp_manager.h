@@ -89,7 +89,7 @@ private:
 
     static void IcsMonitorThread(const CNelwaThread::Control& control, const std::weak_ptr<CDhcpManager>& weakManager,
                                  CQ17CriticalSection& mainLock, const std::string& keyPath);
-    void OnInterfaceChanged(const std::string& address, bool isOwnChange);
+    void OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange);
     void ProcessIcsMessage(bool isOwnChange);
     void DeauthenticateConnectedPanDevices() const;
     static std::vector<MacAddress> GetDeviceList(ByteSpan driverList);
@@ -98,7 +98,6 @@ private:
     const ADAPTER_RECORD& m_Record = m_Owner.GetAdapterRecord();
     AdapterHost& m_Host;
     const std::atomic<bool>& m_LinkUp;
-    std::string m_LastAddress;
     CNelwaThread m_Watch;
 };
 

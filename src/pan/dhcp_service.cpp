@@ -40,9 +40,10 @@ bool CDhcpManager::StartOrStopDHCPService(bool start)
     const bool inUse = IsDhcpServerInUse();
     if (start && !inUse)
         return true;
-    if (start)
-        InitializePANAdapterIPAddress2();
-    else
+    // A server without its address would hand out leases in a network that the interface is not in.
+    if (start && !InitializePANAdapterIPAddress2())
+        return false;
+    if (!start)
         RemoveStaticAddress(inUse);
 
     CServiceManager service;
@@ -81,11 +82,10 @@ bool CDhcpManager::StopServer(CServiceManager& service, DWORD state)
     if (state == SERVICE_STOPPED)
         return true;
     SERVICE_STATUS status{};
+    // A service that is still starting cannot take the control yet, and may be stopping by the end of the wait.
     if (service.ControlService(kHeld, SERVICE_CONTROL_STOP, status) ||
-        service.GetLastError() == ERROR_SERVICE_CANNOT_ACCEPT_CTRL) {
-        WaitForServiceStop(service, kStopSeconds);
-        return true;
-    }
+        service.GetLastError() == ERROR_SERVICE_CANNOT_ACCEPT_CTRL)
+        return WaitForServiceStop(service, kStopSeconds);
     if (service.GetLastError() == ERROR_SERVICE_NOT_ACTIVE)
         return true;
     TRACE_INFO("CDhcpManager:StartOrStopDHCPService Stopping the service, failed - service not active");

@@ -57,9 +57,10 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
         TRACE_FAILURE("XP Failed to open registry\n");
     }
     bool watching = AskForNotification(key, changed);
+    // Each watch compares with what it found at its start, not with what an earlier session left.
+    std::string address = key.ReadText("IPAddress", MAX_PATH).value_or("");
     control.SignalStarted();
 
-    std::string address;
     while (watching && WaitForChange(control, changed)) {
         // Asked now: the assignment holds the main lock, and is over once this thread has it.
         const bool isOwnChange = IsAddressBeingAssigned();
@@ -71,18 +72,17 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
             return;
         // Ahead of the reading, so that no change falls between the two.
         watching = AskForNotification(key, changed);
-        address = key.ReadText("IPAddress", MAX_PATH).value_or(address);
-        manager->OnInterfaceChanged(address, isOwnChange);
+        const std::string previous = std::exchange(address, key.ReadText("IPAddress", MAX_PATH).value_or(address));
+        manager->OnInterfaceChanged(previous, address, isOwnChange);
     }
 }
 
-void CDhcpManager::OnInterfaceChanged(const std::string& address, bool isOwnChange)
+void CDhcpManager::OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange)
 {
-    if ((address != m_LastAddress || address.empty()) && m_LinkUp) {
+    if ((address != previous || address.empty()) && m_LinkUp) {
         ProcessIcsMessage(isOwnChange);
         DeauthenticateConnectedPanDevices();
     }
-    m_LastAddress = address;
 }
 
 // Connection sharing brings a DHCP server of its own, so ours runs exactly while sharing is off.

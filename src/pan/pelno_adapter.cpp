@@ -153,13 +153,15 @@ void CPelnoAdapter::OnPanLinkUp()
 void CPelnoAdapter::OnPanLinkDown()
 {
     TRACE_INFO("CPelnoAdapter::ProcessEvent: ADAPTER_STATUS_EVENT_LINK_DOWN");
-    m_PanLinkUp = false;
+    const bool wasUp = m_PanLinkUp.exchange(false);
     PulsePanEvent("Global\\TAVRIX_STATUS_PAN_LINK_DOWN");
     m_NetworkEventWorker.Stop(kLetWorkerGo);
     if (P2pRole mode = P2pRole::None; OidP2pOpMode(OidType::Set, mode) != Status::Success)
         TRACE_SEVERE("CPelnoAdapter::ProcessEvent: Error setting P2P mode to Unknown for Link-down");
     if (!std::exchange(m_GoWithoutTimeout, false))
         SetDeviceToP2PDeviceMode();
+    if (wasUp)
+        EndFormedGroup();
 }
 
 // Disabling the hosted network takes the virtual station away, so it is enabled again and a new one asked for.
@@ -174,10 +176,10 @@ void CPelnoAdapter::OnUnbinding(const AdapterEvent& event)
     m_DhcpManager.StartOrStopDHCPService(false);
     if (const auto wsc = WscPlugin(); wsc && wsc->StopRegistration() != S_OK)
         TRACE_FAILURE("CPelnoAdapter::ProcessEvent - Problem stopping WPSRegistrar......");
-    if (SetPanPlugins()) {
+    if (SetPanPlugins())
         TRACE_INFO("CPelnoAdapter::ProcessEvent - WPA plugin found, stopping...");
-        StopPanPlugins();
-    }
+    StopPanPlugins();
+    EndFormedGroup();
     CBasicAdapter::ProcessEvent(event);
 
     const auto physicalAdapter = g_VirtualStationRequester.Get();

@@ -191,6 +191,10 @@ private:
     Reply AbortGroupFormationRequest(const Request&);
     Status SendAction(const std::optional<Bytes>& actionList, P2pConnectionState next);
     Status StartGroupFormation(ByteSpan connectData, bool sendRequest);
+    // Once the group that a negotiation formed has ended, as after a time-out, nothing of the negotiation is left.
+    void EndFormedGroup();
+    void ForgetGroupFormation();
+    void WipePin();
 
     // The driver's peer-to-peer events (p2p/events.cpp)
     // False for any other event.
@@ -238,6 +242,9 @@ private:
     uint32_t m_GoTimeout = kMaxGoTimeout;
     bool m_GoWithoutTimeout = false;
     PAN_GO_NEGOTIATION_COMPLETE_RECORD m_GoNegotiation{};
+    // What the group owner's post-association started, and whether its group is the one that a negotiation formed.
+    bool m_ServesAsGroupOwner = false;
+    bool m_ServesFormedGroup = false;
     CFrameCache m_FrameCache;
     DiscoveryList m_DiscoveryList;
 };

@@ -96,6 +96,35 @@ TEST_F(PanDhcpService, FailuresAreReported)
     EXPECT_EQ(std::tuple(reply.status, reply.flag), std::tuple(kGeneralFailure, 0u));
 }
 
+TEST_F(PanDhcpService, ServiceThatIsStillStartingIsNotReportedStopped)
+{
+    // Windows refuses the stop so; Wine answers ERROR_INVALID_SERVICE_CONTROL.
+    machine.module.Hook("ControlService", [](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+        if (QueryServiceStatus(handle, status) && status->dwCurrentState == SERVICE_START_PENDING) {
+            SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+            return FALSE;
+        }
+        return ControlService(handle, code, status);
+    });
+    ApplyProfile();
+    dhcp.StartSlowly(INFINITE);
+    ASSERT_TRUE(Switch(true).Succeeded());
+    ASSERT_TRUE(dhcp.WaitForState(SERVICE_START_PENDING));
+    machine.clock.SpeedUpPauses(1000);
+    EXPECT_EQ(Switch(false).status, kGeneralFailure);
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_START_PENDING});
+}
+
+TEST_F(PanDhcpService, ServiceDoesNotStartWithoutTheServersAddress)
+{
+    ApplyProfile();
+    network.Fail("ConnectServer", E_ACCESSDENIED);
+    network.Change(physical.guid, [](Interface& entry) { entry.UseStatic({kServerAddress}); });
+    EXPECT_EQ(Switch(true).status, kGeneralFailure);
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED});
+    EXPECT_EQ(dhcp.Starts(), 0u);
+}
+
 TEST_F(PanDhcpService, AccessPointComesUpAfterFiveFailedStarts)
 {
     RefuseStarts();
@@ -122,13 +151,32 @@ TEST_F(PanDhcpService, StartWaitsForAStopThatTookTooLong)
     dhcp.Start();
     dhcp.StopSlowly(3000);
     machine.clock.SpeedUpPauses(1000);
-    EXPECT_TRUE(Switch(false).Succeeded());
+    EXPECT_EQ(Switch(false).status, kGeneralFailure) << "not stopped after 15 s";
     EXPECT_THAT(machine.traces.Find("Waiting for DHCP service to stop"), SizeIs(30));
     ASSERT_EQ(dhcp.State(), DWORD{SERVICE_STOP_PENDING});
 
     machine.clock.SpeedUpPauses(1);
     EXPECT_TRUE(Switch(true).Succeeded());
     EXPECT_TRUE(dhcp.WaitForState(SERVICE_RUNNING));
+}
+
+class PanDhcpServiceWithRegistrar : public PanDhcpService {
+protected:
+    Plugin& wsc = InstallPlugin(machine, kSimpleConfigPlugin);
+};
+
+TEST_F(PanDhcpServiceWithRegistrar, LinkThatGoesDownFirstStillEndsWhatTheAccessPointStarted)
+{
+    constexpr unsigned kStopRegistrationSlot = 10;
+    ASSERT_TRUE(BringUp());
+    ASSERT_TRUE(dhcp.WaitForState(SERVICE_RUNNING));
+    ReportLink(machine, station, false);
+    service.StopPostAssociate(station);
+    service.AdapterReset(station);
+
+    EXPECT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+    EXPECT_THAT(Addresses(), IsEmpty());
+    EXPECT_THAT(wsc.Calls(kStopRegistrationSlot), SizeIs(1));
 }
 
 } // namespace

@@ -61,6 +61,20 @@ TEST_F(SharingWatch, ServerGivesWayToSharingAndReturns)
     EXPECT_THAT(Addresses(), ElementsAre(kServerAddress));
 }
 
+TEST_F(SharingWatch, SharingThatReturnsInALaterSessionStopsTheServerAgain)
+{
+    ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
+    ASSERT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+    Disconnect(machine, station);
+    ASSERT_TRUE(StopSharing(machine, station).Succeeded());
+
+    ASSERT_TRUE(BringUp());
+    ASSERT_TRUE(dhcp.WaitForState(SERVICE_RUNNING));
+    ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
+    EXPECT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+    EXPECT_THAT(Addresses(), ElementsAre(kSharingAddress));
+}
+
 TEST_F(SharingWatch, ClientsLeaveOnlyForANewAddressWhileTheLinkIsUp)
 {
     ReportLink(machine, station, false);

@@ -1,4 +1,5 @@
 #include "tests/pan/pan_fixture.h"
+#include "tests/support/freed_memory.h"
 
 namespace sim::pan {
 namespace {
@@ -119,6 +120,53 @@ TEST_F(PanEvents, RegistrarThatCannotStartIsCancelled)
     }
     EXPECT_THAT(wsc.Slots(), ElementsAre(18, 3, 8, 27, 18, 3, 27));
     EXPECT_EQ(State(), 4u);
+}
+
+class PanGroupEnd : public PanEvents {
+protected:
+    // A group formed by negotiation, whose peer never joins.
+    void FormGroup(uint16_t passwordId)
+    {
+        driver.Indicate(kEventNegotiationComplete, NegotiationCompleteEvent(PeerAddress(1), 0, kGroupOwnerMode,
+                                                                            WpsElement(kPasswordId, passwordId)));
+        Prepare(kGroupOwnerMode, kWpa2Psk8);
+        ReportLink(machine, station, true);
+        service.PerformPostAssociate(station);
+    }
+
+    FreedMemoryWatch freed{machine, {"12345670"}};
+};
+
+TEST_F(PanGroupEnd, GroupThatEndedBeforeItsPeerJoinedLetsNoLaterDeviceRegister)
+{
+    constexpr uint16_t kUserPin = 1;
+    const std::tuple<const char*, bool, std::function<void()>> cases[] = {
+        {"push button", false, [&] { Disconnect(machine, station); }},
+        {"PIN", true, [&] { Disconnect(machine, station); }},
+        {"link down", false, [&] { ReportLink(machine, station, false); }},
+    };
+    for (const auto& [what, withPin, end] : cases) {
+        if (withPin)
+            UsePin();
+        FormGroup(withPin ? kUserPin : kPushButton);
+        end();
+        EXPECT_EQ(State(), 9u) << what;
+
+        Prepare(kGroupOwnerMode, kWpa2Psk8);
+        service.PerformPostAssociate(station);
+        wsc.calls.Clear();
+        clients.Join(enrollee);
+        EXPECT_THAT(wsc.Slots(), IsEmpty()) << what;
+        clients.Leave(enrollee.address);
+        service.StopPostAssociate(station);
+    }
+
+    FormGroup(kPushButton);
+    wsc.calls.Clear();
+    clients.Join(enrollee);
+    EXPECT_THAT(wsc.Slots(), ElementsAre(18, 3, 8)) << "the group's own peer is still registered";
+    machine.Unload();
+    freed.ExpectNoSecret();
 }
 
 } // namespace

@@ -79,5 +79,21 @@ TEST_F(PanPlugins, WpsElementsAreTakenOnlyFromInsideTheRequest)
     EXPECT_EQ(wsc.Request(station.mac, 7, good).result, static_cast<long>(0x80070000 | (kDriverRejected & 0xFFFF)));
 }
 
+class PanWithTheAuthenticatorAlone : public StationTest {
+protected:
+    Plugin& authenticator = InstallPlugin(machine, kAuthenticatorPlugin);
+};
+
+TEST_F(PanWithTheAuthenticatorAlone, ItIsStoppedWithTheConnectionAndWithTheAdapter)
+{
+    ASSERT_TRUE(Ask(kSetMode, Bytes::Words({kGroupOwnerMode})).Succeeded());
+    ASSERT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
+    service.StopPostAssociate(station);
+    EXPECT_THAT(authenticator.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+
+    machine.RemoveAdapter(station);
+    EXPECT_THAT(authenticator.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop, Plugin::kStop));
+}
+
 } // namespace
 } // namespace sim::pan

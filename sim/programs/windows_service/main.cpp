@@ -3,6 +3,7 @@
 #include "sim/handle.h"
 #include "sim/windows_service.h"
 
+#include <functional>
 #include <set>
 
 namespace sim {
@@ -21,13 +22,25 @@ Key Shared()
     return WindowsService::SharedKey(g_Name);
 }
 
+// Keeps reading the value, so that it can be cut short.
+void WaitFor(const char* value, const std::function<void(DWORD step)>& onStep = {})
+{
+    const DWORD begin = GetTickCount();
+    for (DWORD step = 1; GetTickCount() - begin < Shared().Number(value).value_or(0); ++step) {
+        if (onStep)
+            onStep(step);
+        Sleep(kProgressIntervalMs);
+    }
+}
+
 void Report(DWORD state, DWORD checkPoint = 0)
 {
     const bool stopping = state == SERVICE_STOP_PENDING;
+    const bool pending = stopping || state == SERVICE_START_PENDING;
     SERVICE_STATUS status = {};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
-    status.dwControlsAccepted = stopping ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
+    status.dwControlsAccepted = pending ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
     status.dwCheckPoint = checkPoint;
     status.dwWaitHint = stopping ? Shared().Number(WindowsService::kWaitHintValue).value_or(0) : 0;
     SetServiceStatus(g_Status, &status);
@@ -94,15 +107,17 @@ void WINAPI Run(DWORD, char** arguments)
     g_Name = arguments[0];
     g_Status = RegisterServiceCtrlHandlerA(arguments[0], Control);
     Shared().SetNumber(WindowsService::kStartsValue, Shared().Number(WindowsService::kStartsValue).value_or(0) + 1);
+    if (Shared().Number(WindowsService::kStartTimeValue).value_or(0)) {
+        Report(SERVICE_START_PENDING);
+        WaitFor(WindowsService::kStartTimeValue);
+    }
     Report(SERVICE_RUNNING);
 
     WaitForSingleObject(g_StopWanted.get(), INFINITE);
-    const DWORD begin = GetTickCount();
-    for (DWORD step = 1; GetTickCount() - begin < Shared().Number(WindowsService::kStopTimeValue).value_or(0); ++step) {
+    WaitFor(WindowsService::kStopTimeValue, [](DWORD step) {
         if (Shared().Number(WindowsService::kProgressValue).value_or(0))
             Report(SERVICE_STOP_PENDING, step);
-        Sleep(kProgressIntervalMs);
-    }
+    });
     Report(SERVICE_STOPPED);
 }
 

@@ -111,8 +111,7 @@ void CPelnoAdapter::AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECO
 void CPelnoAdapter::OnConnectionTimeout(ByteSpan)
 {
     PulseProviderEvent(ProviderEvent::P2pConnectionTimeout);
-    m_P2pState = P2pConnectionState::Idle;
-    m_GoNegotiation = {};
+    ForgetGroupFormation();
 }
 
 void CPelnoAdapter::OnDiscoveryComplete(ByteSpan)

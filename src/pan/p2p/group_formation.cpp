@@ -27,7 +27,27 @@ Reply CPelnoAdapter::AbortGroupFormationRequest(const Request&)
 {
     const Status status = OidP2pAbortGroupFormation();
     m_P2pState = P2pConnectionState::Idle;
+    WipePin();
     return Reply::Of(status);
+}
+
+// Left in place, a negotiation would let a device that joins a later access point be registered, and given its key.
+void CPelnoAdapter::EndFormedGroup()
+{
+    if (std::exchange(m_ServesFormedGroup, false))
+        ForgetGroupFormation();
+}
+
+void CPelnoAdapter::ForgetGroupFormation()
+{
+    m_P2pState = P2pConnectionState::Idle;
+    m_GoNegotiation = {};
+    WipePin();
+}
+
+void CPelnoAdapter::WipePin()
+{
+    Wipe(m_wpsMethod->Pin);
 }
 
 Status CPelnoAdapter::SendAction(const std::optional<Bytes>& actionList, P2pConnectionState next)
