@@ -49,40 +49,40 @@ std::optional<DWORD> CAdapter_802_1x::MapAuthAlgorithm(ProfileAuthMode mode)
     return Lookup(kAuthAlgorithms, mode);
 }
 
-bool CAdapter_802_1x::SetCipherAlgorithm(ProfileCipher cipher)
+ServiceSetting CAdapter_802_1x::SetCipherAlgorithm(ProfileCipher cipher)
 {
     const auto algorithm = MapCipherAlgorithm(cipher);
     if (!algorithm) {
         TRACE_SEVERE("NelwaSvc: Failed to set encyption level - Unsupported encryption type");
-        return false;
+        return ServiceSetting::NothingToSet;
     }
     const auto set = g_Dot11ExtAPIs.Dot11ExtSetUnicastCipherAlgorithm;
     if (!set)
-        return true;
+        return ServiceSetting::Taken;
     if (set(m_Handle, *algorithm) != ERROR_SUCCESS) {
         TRACE_SEVERE("NelwaSvc: Failed to set the cipher algorithm to %lu", *algorithm);
-        return false;
+        return ServiceSetting::Refused;
     }
     TRACE_INFO("NelwaSvc: Success setting cipher algorithm to %lu", *algorithm);
-    return true;
+    return ServiceSetting::Taken;
 }
 
-bool CAdapter_802_1x::SetAuthAlgorithm(ProfileAuthMode mode)
+ServiceSetting CAdapter_802_1x::SetAuthAlgorithm(ProfileAuthMode mode)
 {
     const auto algorithm = MapAuthAlgorithm(mode);
     if (!algorithm) {
         TRACE_SEVERE("NelwaSvc: Failed to set Authentication Mode- Unsupported authentication Mode");
-        return false;
+        return ServiceSetting::NothingToSet;
     }
     const auto set = g_Dot11ExtAPIs.Dot11ExtSetAuthAlgorithm;
     if (!set)
-        return true;
+        return ServiceSetting::Taken;
     if (set(m_Handle, *algorithm) != ERROR_SUCCESS) {
         TRACE_SEVERE("NelwaSvc: Failed to set the Auth algorithm to %lu", *algorithm);
-        return false;
+        return ServiceSetting::Refused;
     }
     TRACE_INFO("NelwaSvc: Success Setting Auth algorithm to %lu", *algorithm);
-    return true;
+    return ServiceSetting::Taken;
 }
 
 bool CAdapter_802_1x::SetKey(uint32_t index, bool transmitKey, ByteSpan key, ProfileCipher cipher)
@@ -157,22 +157,26 @@ bool CAdapter_802_1x::SetStaticKeys(const ProfileRecord& profile)
     return allSet;
 }
 
-SecurityStep CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile)
+SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile)
 {
     if (IsWindows7OrLater() && (profile.ProfileType & kProfileTypeVendorSecurity))
-        return SecurityStep::None;
+        return {};
 
-    SecurityStep refused = SecurityStep::None;
+    SecurityOutcome outcome;
+    const auto note = [&outcome](ServiceSetting setting, SecurityStep step) {
+        if (setting == ServiceSetting::Taken)
+            return;
+        outcome.lastRefused = step;
+        outcome.isIncomplete = outcome.isIncomplete || setting == ServiceSetting::Refused;
+    };
     if (!SetCckmStatus(profile.CiscoFeatures & kCiscoCckm))
-        refused = SecurityStep::CckmStatus;
-    if (!SetAuthAlgorithm(profile.AuthMode))
-        refused = SecurityStep::AuthAlgorithm;
-    if (!SetCipherAlgorithm(profile.WepAlgorithm))
-        refused = SecurityStep::CipherAlgorithm;
+        outcome.lastRefused = SecurityStep::CckmStatus;
+    note(SetAuthAlgorithm(profile.AuthMode), SecurityStep::AuthAlgorithm);
+    note(SetCipherAlgorithm(profile.WepAlgorithm), SecurityStep::CipherAlgorithm);
     Disassociate();
     if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile))
-        refused = SecurityStep::WepKey;
-    return refused;
+        note(ServiceSetting::Refused, SecurityStep::WepKey);
+    return outcome;
 }
 
 SecurityStep CAdapter_802_1x::DisableAllOptions()
