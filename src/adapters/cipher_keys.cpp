@@ -30,6 +30,15 @@ constexpr Mapping<uint32_t, ProfileCipher> kDriverEncryptionStatuses[] = {
     {7, ProfileCipher::Ccmp},  {8, ProfileCipher::Vendor40}, {9, ProfileCipher::Vendor40},
 };
 
+// A TKIP or CCMP profile's key texts are only fillers: its keys come from the key exchange.
+bool ReliesOnStaticKeys(const ProfileRecord& profile)
+{
+    constexpr ProfileCipher kStaticKeyCiphers[] = {ProfileCipher::Wep40, ProfileCipher::Wep104, ProfileCipher::Vendor40,
+                                                   ProfileCipher::Vendor104};
+    return profile.AuthMode == ProfileAuthMode::SharedKey ||
+           std::ranges::count(kStaticKeyCiphers, profile.WepAlgorithm);
+}
+
 } // namespace
 
 void HexTextToBytes(std::string_view text, MutableByteSpan bytes)
@@ -174,8 +183,10 @@ SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& pro
     note(SetAuthAlgorithm(profile.AuthMode), SecurityStep::AuthAlgorithm);
     note(SetCipherAlgorithm(profile.WepAlgorithm), SecurityStep::CipherAlgorithm);
     Disassociate();
-    if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile))
-        note(ServiceSetting::Refused, SecurityStep::WepKey);
+    if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile)) {
+        outcome.lastRefused = SecurityStep::WepKey;
+        outcome.isIncomplete = outcome.isIncomplete || ReliesOnStaticKeys(profile);
+    }
     return outcome;
 }
 

@@ -33,7 +33,7 @@ enum class SecurityStep : uint32_t {
 struct SecurityOutcome {
     SecurityStep lastRefused = SecurityStep::None; // For information.
     // The service or the driver kept another algorithm, cipher or static key than the profile needs. A mode or cipher
-    // without a value to set, and the key-caching switch, do not count.
+    // without a value to set, the filler keys of a TKIP or CCMP profile, and the key-caching switch do not count.
     bool isIncomplete = false;
 };
 

@@ -203,6 +203,12 @@ TEST_F(PreAssociation, AlgorithmCipherOrKeyThatTheServiceRefusesFailsTheStepAndS
     service.AdapterReset(adapter);
     adapter.driver.FailWithStatus(kOidKeyCaching);
     EXPECT_EQ(PreAssociate(network), Ending());
+
+    // Its keys come from the key exchange; what is set here only fills the table.
+    service.calls.Clear();
+    service.Fail(Api::SetDefaultKey, 31);
+    EXPECT_EQ(PreAssociate(With(SecurityFields{Auth::Wpa2Psk, Cipher::Ccmp})), Ending());
+    EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
 }
 
 using WithoutSessionPlugin = MachineTest;
