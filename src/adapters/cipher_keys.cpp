@@ -30,6 +30,15 @@ constexpr Mapping<uint32_t, ProfileCipher> kDriverEncryptionStatuses[] = {
     {7, ProfileCipher::Ccmp},  {8, ProfileCipher::Vendor40}, {9, ProfileCipher::Vendor40},
 };
 
+// A TKIP or CCMP profile's key texts are only fillers: its keys come from the key exchange.
+bool ReliesOnStaticKeys(const ProfileRecord& profile)
+{
+    constexpr ProfileCipher kStaticKeyCiphers[] = {ProfileCipher::Wep40, ProfileCipher::Wep104, ProfileCipher::Vendor40,
+                                                   ProfileCipher::Vendor104};
+    return profile.AuthMode == ProfileAuthMode::SharedKey ||
+           std::ranges::count(kStaticKeyCiphers, profile.WepAlgorithm);
+}
+
 } // namespace
 
 void HexTextToBytes(std::string_view text, MutableByteSpan bytes)
@@ -49,40 +58,40 @@ std::optional<DWORD> CAdapter_802_1x::MapAuthAlgorithm(ProfileAuthMode mode)
     return Lookup(kAuthAlgorithms, mode);
 }
 
-bool CAdapter_802_1x::SetCipherAlgorithm(ProfileCipher cipher)
+ServiceSetting CAdapter_802_1x::SetCipherAlgorithm(ProfileCipher cipher)
 {
     const auto algorithm = MapCipherAlgorithm(cipher);
     if (!algorithm) {
         TRACE_SEVERE("NelwaSvc: Failed to set encyption level - Unsupported encryption type");
-        return false;
+        return ServiceSetting::NothingToSet;
     }
     const auto set = g_Dot11ExtAPIs.Dot11ExtSetUnicastCipherAlgorithm;
     if (!set)
-        return true;
+        return ServiceSetting::Taken;
     if (set(m_Handle, *algorithm) != ERROR_SUCCESS) {
         TRACE_SEVERE("NelwaSvc: Failed to set the cipher algorithm to %lu", *algorithm);
-        return false;
+        return ServiceSetting::Refused;
     }
     TRACE_INFO("NelwaSvc: Success setting cipher algorithm to %lu", *algorithm);
-    return true;
+    return ServiceSetting::Taken;
 }
 
-bool CAdapter_802_1x::SetAuthAlgorithm(ProfileAuthMode mode)
+ServiceSetting CAdapter_802_1x::SetAuthAlgorithm(ProfileAuthMode mode)
 {
     const auto algorithm = MapAuthAlgorithm(mode);
     if (!algorithm) {
         TRACE_SEVERE("NelwaSvc: Failed to set Authentication Mode- Unsupported authentication Mode");
-        return false;
+        return ServiceSetting::NothingToSet;
     }
     const auto set = g_Dot11ExtAPIs.Dot11ExtSetAuthAlgorithm;
     if (!set)
-        return true;
+        return ServiceSetting::Taken;
     if (set(m_Handle, *algorithm) != ERROR_SUCCESS) {
         TRACE_SEVERE("NelwaSvc: Failed to set the Auth algorithm to %lu", *algorithm);
-        return false;
+        return ServiceSetting::Refused;
     }
     TRACE_INFO("NelwaSvc: Success Setting Auth algorithm to %lu", *algorithm);
-    return true;
+    return ServiceSetting::Taken;
 }
 
 bool CAdapter_802_1x::SetKey(uint32_t index, bool transmitKey, ByteSpan key, ProfileCipher cipher)
@@ -157,22 +166,28 @@ bool CAdapter_802_1x::SetStaticKeys(const ProfileRecord& profile)
     return allSet;
 }
 
-SecurityStep CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile)
+SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile)
 {
     if (IsWindows7OrLater() && (profile.ProfileType & kProfileTypeVendorSecurity))
-        return SecurityStep::None;
+        return {};
 
-    SecurityStep refused = SecurityStep::None;
+    SecurityOutcome outcome;
+    const auto note = [&outcome](ServiceSetting setting, SecurityStep step) {
+        if (setting == ServiceSetting::Taken)
+            return;
+        outcome.lastRefused = step;
+        outcome.isIncomplete = outcome.isIncomplete || setting == ServiceSetting::Refused;
+    };
     if (!SetCckmStatus(profile.CiscoFeatures & kCiscoCckm))
-        refused = SecurityStep::CckmStatus;
-    if (!SetAuthAlgorithm(profile.AuthMode))
-        refused = SecurityStep::AuthAlgorithm;
-    if (!SetCipherAlgorithm(profile.WepAlgorithm))
-        refused = SecurityStep::CipherAlgorithm;
+        outcome.lastRefused = SecurityStep::CckmStatus;
+    note(SetAuthAlgorithm(profile.AuthMode), SecurityStep::AuthAlgorithm);
+    note(SetCipherAlgorithm(profile.WepAlgorithm), SecurityStep::CipherAlgorithm);
     Disassociate();
-    if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile))
-        refused = SecurityStep::WepKey;
-    return refused;
+    if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile)) {
+        outcome.lastRefused = SecurityStep::WepKey;
+        outcome.isIncomplete = outcome.isIncomplete || ReliesOnStaticKeys(profile);
+    }
+    return outcome;
 }
 
 SecurityStep CAdapter_802_1x::DisableAllOptions()

@@ -11,7 +11,7 @@
 
 namespace tavrix {
 
-// The step that the service or the driver refused. It is only for information: the other steps are taken all the same.
+// The step that the service or the driver refused, or that had no value to set. The other steps are taken all the same.
 enum class SecurityStep : uint32_t {
     None = 0,
     Option034 = 269218,
@@ -28,6 +28,17 @@ enum class SecurityStep : uint32_t {
     Option040 = 269233,
     Option045 = 269234,
 };
+
+// What became of a profile's security.
+struct SecurityOutcome {
+    SecurityStep lastRefused = SecurityStep::None; // For information.
+    // The service or the driver kept another algorithm, cipher or static key than the profile needs. A mode or cipher
+    // without a value to set, the filler keys of a TKIP or CCMP profile, and the key-caching switch do not count.
+    bool isIncomplete = false;
+};
+
+// How one setting through the service went.
+enum class ServiceSetting { Taken, NothingToSet, Refused };
 
 // The driver's numbering, in its answers and in the legacy profile.
 inline constexpr Mapping<uint32_t, ProfileAuthMode> kDriverAuthModes[] = {
@@ -49,12 +60,12 @@ public:
     }
     virtual ~CAdapter_802_1x() = default;
 
-    // Both name the last step that was refused.
-    SecurityStep SendSecurityParameters(const ProfileRecord& profile);
+    SecurityOutcome SendSecurityParameters(const ProfileRecord& profile);
+    // Names the last switch that was refused.
     SecurityStep DisableAllOptions();
 
-    bool SetCipherAlgorithm(ProfileCipher cipher);
-    bool SetAuthAlgorithm(ProfileAuthMode mode);
+    ServiceSetting SetCipherAlgorithm(ProfileCipher cipher);
+    ServiceSetting SetAuthAlgorithm(ProfileAuthMode mode);
     bool SetKey(uint32_t index, bool transmitKey, ByteSpan key, ProfileCipher cipher);
     virtual bool Disassociate();
 

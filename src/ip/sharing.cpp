@@ -235,20 +235,47 @@ ICS_CONNECTION_REPLY IcsGetConnectionList(ICS_CONNECTION_LIST& list, const ADAPT
     return reply;
 }
 
+namespace {
+
+// Listed connections go by GUID, since the listed name may have been cut.
+HRESULT EndSharing(const ICS_CONNECTION_LIST& list)
+{
+    HRESULT firstFailure = S_OK;
+    for (const ICS_CONNECTION_ENTRY& entry : list.entries) {
+        const HRESULT result = SetConnectionSharing(WithGuid(entry.Guid), SharingRole::None);
+        firstFailure = FAILED(firstFailure) ? firstFailure : result;
+    }
+    return firstFailure;
+}
+
+// What this call switches on, it switches off again when the adapter cannot become the private side.
+HRESULT ShareWith(const ICS_CONNECTION_ENTRY& own, bool hasInternet, std::string_view publicName)
+{
+    HRESULT publicResult = S_OK;
+    bool publicSwitchedOn = false;
+    if (hasInternet) {
+        bool wasShared = false;
+        IcsIsConnectionShared(publicName, wasShared);
+        publicResult = IcsSetConnectionSharing(publicName, SharingRole::Public);
+        publicSwitchedOn = SUCCEEDED(publicResult) && !wasShared;
+    }
+    const HRESULT privateResult = SetConnectionSharing(WithGuid(own.Guid), SharingRole::Private);
+    if (FAILED(privateResult) && publicSwitchedOn)
+        IcsSetConnectionSharing(publicName, SharingRole::None);
+    return FAILED(publicResult) ? publicResult : privateResult;
+}
+
+} // namespace
+
 HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
                       std::string_view publicName)
 {
-    HRESULT firstFailure = S_OK;
-    const auto note = [&](HRESULT result) { firstFailure = FAILED(firstFailure) ? firstFailure : result; };
-
-    if (enable && std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet))
-        note(IcsSetConnectionSharing(publicName, SharingRole::Public));
-    // Listed connections go by GUID, since the listed name may have been cut.
-    for (const ICS_CONNECTION_ENTRY& entry : list.entries) {
-        if (!enable || entry.Guid == record.guid)
-            note(SetConnectionSharing(WithGuid(entry.Guid), enable ? SharingRole::Private : SharingRole::None));
-    }
-    return firstFailure;
+    if (!enable)
+        return EndSharing(list);
+    const auto own = std::ranges::find(list.entries, record.guid, &ICS_CONNECTION_ENTRY::Guid);
+    if (own == list.entries.end())
+        return kNoListedConnection;
+    return ShareWith(*own, std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet), publicName);
 }
 
 HRESULT IcsSetConnectionSharing(std::string_view name, SharingRole role)

@@ -42,8 +42,11 @@ HRESULT IcsGetSharingState(bool& enabled);
 HRESULT IcsBuildConnectionList(ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record);
 ICS_CONNECTION_REPLY IcsGetConnectionList(ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record);
 
+// The adapter's own connection was not among those last listed.
+inline constexpr HRESULT kNoListedConnection = HRESULT_FROM_WIN32(ERROR_NO_MATCH);
+
 // Shares the named connection with the adapter, or ends sharing on every listed one. Takes every step and gives the
-// first failure.
+// first failure; a public side that it switched on is switched off again when the adapter cannot be the private side.
 HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
                       std::string_view publicName);
 

@@ -446,20 +446,20 @@ TEST_F(ProfileAddresses, LeaseIsReleasedOnlyBeforeVistaWithALinkAndAUsableAddres
 TEST_F(LinkedAdapter, SecurityParametersNameTheLastRefusedStep)
 {
     ProfileRecord profile = WepProfile();
-    EXPECT_EQ(security.SendSecurityParameters(profile), SecurityStep::None);
+    EXPECT_EQ(security.SendSecurityParameters(profile).lastRefused, SecurityStep::None);
     driver.FailWithStatus(kOidKeyCaching);
-    EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile)), 269224u);
+    EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile).lastRefused), 269224u);
     for (const auto& [api, code] : {std::pair(Api::SetAuthAlgorithm, 269227u),
                                     {Api::SetUnicastCipherAlgorithm, 269226u},
                                     {Api::SetDefaultKey, 269228u}}) {
         service.Fail(api, 31);
-        EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile)), code);
+        EXPECT_EQ(ToNumber(security.SendSecurityParameters(profile).lastRefused), code);
     }
 
     service.calls.Clear();
     profile.ProfileType = 0x100;
     ASSERT_TRUE(IsWindows7OrLater());
-    EXPECT_EQ(security.SendSecurityParameters(profile), SecurityStep::None);
+    EXPECT_EQ(security.SendSecurityParameters(profile).lastRefused, SecurityStep::None);
     EXPECT_EQ(service.calls.All().size(), 0u);
 }
 

@@ -116,7 +116,7 @@ TEST_F(PreAssociation, EmptyWepKeysOfTheSecuritySectionBecomeZeroDigitsOfTheLong
     }
 }
 
-TEST_F(PreAssociation, ModesBecomeTheServicesAlgorithmsAndARefusedOneStopsNothing)
+TEST_F(PreAssociation, ModesBecomeTheServicesAlgorithmsAndOneWithoutAnAlgorithmStopsNothing)
 {
     using Algorithms = std::vector<uint32_t>;
     const std::tuple<Auth, Cipher, Algorithms, Algorithms, size_t> cases[] = {
@@ -179,6 +179,36 @@ TEST_F(PreAssociation, RefusedSwitchOrPluginThatCannotStartFailsTheStep)
 
     session.Fail(Plugin::kStart, S_OK);
     EXPECT_EQ(PreAssociate(enterprise), Ending());
+}
+
+TEST_F(PreAssociation, AlgorithmCipherOrKeyThatTheServiceRefusesFailsTheStepAndStartsNoSession)
+{
+    const SecurityFields security = {Auth::SharedKey, Cipher::Wep40, kFeatureKeyCaching, 1, {"A1B2C3D4E5"}};
+    const Network network = {
+        .profile = {BuildSection(service, adapter, ConnectionFields{.features = security.features}),
+                    BuildSection(service, adapter, security)}};
+    ASSERT_EQ(PreAssociate(network), Ending());
+    ASSERT_THAT(session.Slots(), ElementsAre(Plugin::kStart));
+
+    for (const Api api : {Api::SetAuthAlgorithm, Api::SetUnicastCipherAlgorithm, Api::SetDefaultKey}) {
+        SCOPED_TRACE(static_cast<int>(api));
+        service.AdapterReset(adapter);
+        session.calls.Clear();
+        service.Fail(api, 31);
+        EXPECT_EQ(PreAssociate(network), Ending(31, kReasonUnknown));
+        EXPECT_THAT(session.Slots(), IsEmpty());
+        service.Fail(api, 0);
+    }
+
+    service.AdapterReset(adapter);
+    adapter.driver.FailWithStatus(kOidKeyCaching);
+    EXPECT_EQ(PreAssociate(network), Ending());
+
+    // Its keys come from the key exchange; what is set here only fills the table.
+    service.calls.Clear();
+    service.Fail(Api::SetDefaultKey, 31);
+    EXPECT_EQ(PreAssociate(With(SecurityFields{Auth::Wpa2Psk, Cipher::Ccmp})), Ending());
+    EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
 }
 
 using WithoutSessionPlugin = MachineTest;

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ConnectionSharing, IsSwitchedOnAndOffForTheListedConnections)
 {
-    EXPECT_EQ(IcsSetSharing(list, record, true, "Wired"), S_OK);
+    EXPECT_EQ(IcsSetSharing(list, record, true, "Wired"), kNoListedConnection);
     EXPECT_FALSE(AnyShared());
     EXPECT_FALSE(IsICSEnabled(adapter.guidText));
 
@@ -119,6 +119,31 @@ TEST_F(ConnectionSharing, SwitchingTakesEveryStepAndReportsTheFirstFailure)
     network.Fail("DisableSharing Wired", E_ABORT);
     network.Fail("DisableSharing", E_UNEXPECTED);
     EXPECT_EQ(IcsSetSharing(list, record, false, ""), E_ABORT);
+}
+
+TEST_F(ConnectionSharing, AdapterWhoseConnectionWasNotListedSharesNothing)
+{
+    List();
+    ADAPTER_RECORD unlisted = record;
+    unlisted.guid = network.Add({.name = "Arrived after the list"});
+
+    EXPECT_EQ(IcsSetSharing(list, unlisted, true, "Wired"), kNoListedConnection);
+    EXPECT_THAT(Sides(), ElementsAre(Sharing::Off, Sharing::Off));
+    EXPECT_EQ(network.Get(unlisted.guid).sharing, Sharing::Off);
+    EXPECT_THAT(network.Calls("EnableSharing"), IsEmpty());
+}
+
+TEST_F(ConnectionSharing, PublicSideThatItSwitchedOnIsSwitchedOffWhenTheAdapterCannotBeThePrivateOne)
+{
+    List();
+    network.Fail("EnableSharing " + Wireless().name, E_ACCESSDENIED);
+    EXPECT_EQ(IcsSetSharing(list, record, true, "Wired"), E_ACCESSDENIED);
+    EXPECT_THAT(Sides(), ElementsAre(Sharing::Off, Sharing::Off));
+    EXPECT_FALSE(AnyShared());
+
+    network.SetSharing(wired, Sharing::Public);
+    EXPECT_EQ(IcsSetSharing(list, record, true, "Wired"), E_ACCESSDENIED);
+    EXPECT_THAT(Sides(), ElementsAre(Sharing::Public, Sharing::Off));
 }
 
 TEST_F(ConnectionSharing, FailingStepEndsTheOperationWithItsResult)

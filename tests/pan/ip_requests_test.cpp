@@ -117,6 +117,8 @@ TEST_F(IpRequests, LeaseIsReportedWhileItIsHeldAndTheServerServes)
 
 TEST_F(IpRequests, SharingIsListedSwitchedAndReported)
 {
+    constexpr uint32_t kNotListed = 0x80070491;
+    EXPECT_THAT(Ask(kSetSharing, Bytes::Words({1}).AddText("Wired")), Failure(kNotListed));
     EXPECT_EQ(Ask(kGetSharingState).data, (Bytes{0, 0}));
     network.SetSharing(wired, Sharing::Public);
     EXPECT_EQ(Ask(kGetSharingState).data, (Bytes{1, 0}));

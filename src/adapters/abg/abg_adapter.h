@@ -69,8 +69,8 @@ protected:
     // The driver's settings
     void ProcessPowerSourceEvent() override;
     Status QueryPowerIndex(uint32_t& index) const;
-    // Does nothing for a number that is no index, such as the 0 of "none stored".
-    void SetPowerIndex(uint32_t index);
+    // Sends nothing for a number that is no index, such as the 0 of "none stored".
+    std::optional<OidResult> SetPowerIndex(uint32_t index);
     // Sends the power index that the user chose, and notes that the adapter is on.
     void RestorePowerState();
     // A switch that cannot be read counts as on.
@@ -141,6 +141,7 @@ private:
     // Radio and power (radio_and_power.cpp)
     Reply TurnRadioOff(const Request&);
     Reply TurnRadioOn(const Request&);
+    Reply SwitchRadio(bool on, uint32_t index);
     Reply GetRadioSwitchMode(const Request&);
     Reply SetRadioSwitchMode(const Request& request);
     Reply GetHWRadioSwitchState(const Request& request);

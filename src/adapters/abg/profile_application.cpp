@@ -92,8 +92,10 @@ void CBasicabgAdapter::ConfigureDriverFor(const ProfileRecord& profile)
         SetMandatoryBssid(std::string(TextOf(profile.MandatoryAp)));
 
     CBasicabg_802_1x security(m_Record);
-    if (m_BlobFlags.security)
-        security.SendSecurityParameters(profile);
+    if (m_BlobFlags.security && security.SendSecurityParameters(profile).isIncomplete) {
+        TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
+        FailPreAssociation();
+    }
     if (m_BlobFlags.connection && !(profile.ProfileType & kProfileTypeVendorSecurity) &&
         !security.SetRadioMeasurementStatus(profile.CiscoFeatures & kCiscoRadioMeasurement)) {
         TRACE_FAILURE("NelwaSvc: Failed to SetRadioMeasurementStatus().\n");

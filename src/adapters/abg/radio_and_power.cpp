@@ -58,10 +58,14 @@ void CBasicabgAdapter::ProcessPowerSourceEvent()
         TRACE_FAILURE("Failed to set power source\n");
 }
 
-void CBasicabgAdapter::SetPowerIndex(uint32_t index)
+std::optional<OidResult> CBasicabgAdapter::SetPowerIndex(uint32_t index)
 {
-    if (IsPowerIndex(index) && m_Driver.Set(Oid::PowerIndex, index - 1))
+    if (!IsPowerIndex(index))
+        return std::nullopt;
+    OidResult result = m_Driver.Set(Oid::PowerIndex, index - 1);
+    if (result)
         Settings().SetPowerIndex(index - 1);
+    return result;
 }
 
 Status CBasicabgAdapter::QueryPowerIndex(uint32_t& index) const
@@ -94,15 +98,21 @@ Reply CBasicabgAdapter::SetPowerIndexRequest(const Request& request)
 
 Reply CBasicabgAdapter::TurnRadioOff(const Request&)
 {
-    SetPowerIndex(kRadioOffPowerIndex);
-    Settings().SetAdapterState(false);
-    return SetRadioState(false);
+    return SwitchRadio(false, kRadioOffPowerIndex);
 }
 
 Reply CBasicabgAdapter::TurnRadioOn(const Request&)
 {
-    RestorePowerState();
-    return SetRadioState(true);
+    return SwitchRadio(true, Settings().GetAppPowerIndex().value);
+}
+
+// A refused index leaves the radio as it was, and the registry saying so.
+Reply CBasicabgAdapter::SwitchRadio(bool on, uint32_t index)
+{
+    if (const auto sent = SetPowerIndex(index); sent && !*sent)
+        return DriverFailure(*sent);
+    Settings().SetAdapterState(on);
+    return SetRadioState(on);
 }
 
 void CBasicabgAdapter::RestorePowerState()
@@ -129,10 +139,9 @@ Reply CBasicabgAdapter::SetIBSSTxPower(const Request& request)
     const auto percent = Lookup(kIbssTxPowers, level);
     if (!percent)
         return Reply::Failure(Status::InvalidRequest);
-    const OidResult result = m_Driver.Set(Oid::IbssTxPower, IBSS_TX_POWER{0, *percent});
-    if (result)
-        Settings().SetIBSSTxPower(level);
-    return DriverOutcome(result);
+    if (const OidResult result = m_Driver.Set(Oid::IbssTxPower, IBSS_TX_POWER{0, *percent}); !result)
+        return DriverFailure(result);
+    return kGeneralStoreFailure.Unless(Settings().SetIBSSTxPower(level));
 }
 
 Reply CBasicabgAdapter::GetRadioSwitchMode(const Request&)

@@ -130,10 +130,8 @@ Reply CBasicabgAdapter::StartWSCRegistrarDiscovery(const Request& request)
 {
     TRACE_INFO("StartWSCRegistrarDiscovery() WSC");
     const auto wsc = WscPlugin();
-    const bool opened = wsc && OpenWscSession(*wsc);
-    if (opened)
-        wsc->StartRegistrarDiscovery(CopyOf(request).data());
-    return Reply::SuccessIf(opened);
+    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) &&
+                            wsc->StartRegistrarDiscovery(CopyOf(request).data()) == S_OK);
 }
 
 Reply CBasicabgAdapter::CancelWSCEnrollee(const Request&)
@@ -147,25 +145,19 @@ Reply CBasicabgAdapter::SetRegistrarConfigData(const Request& request)
 {
     TRACE_INFO("SetRegistrarConfigData() WSC");
     const auto wsc = WscPlugin();
-    if (wsc)
-        wsc->SetRegistrarConfigData(CopyOf(request).data());
-    return Reply::SuccessIf(wsc != nullptr);
+    return Reply::SuccessIf(wsc && wsc->SetRegistrarConfigData(CopyOf(request).data()) == S_OK);
 }
 
 Reply CBasicabgAdapter::SendWSCFlagPair(const Request& request)
 {
     const auto wsc = WscPlugin();
-    if (wsc)
-        wsc->EnableModule(request.As<uint8_t>(1), request.As<uint8_t>(0) != 0);
-    return Reply::SuccessIf(wsc != nullptr);
+    return Reply::SuccessIf(wsc && wsc->EnableModule(request.As<uint8_t>(1), request.As<uint8_t>(0) != 0) == S_OK);
 }
 
 Reply CBasicabgAdapter::SendWSCFlag(const Request& request)
 {
     const auto wsc = WscPlugin();
-    if (wsc)
-        wsc->SetFlag(request.As<uint8_t>());
-    return Reply::SuccessIf(wsc != nullptr);
+    return Reply::SuccessIf(wsc && wsc->SetFlag(request.As<uint8_t>()) == S_OK);
 }
 
 // The personal-area-network adapter builds its probe requests by itself.

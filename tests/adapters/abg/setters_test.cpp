@@ -76,7 +76,11 @@ const Setter kSetters[] = {
      "Diversity11b",
      Refused(0x800473D8)},
     {817, kOidPowerIndex, {Number(1, 0, "0"), Number(7, 6, "6")}, "PowerIndex", Flagged(293783)},
-    {819, 0xFF100010, {Number(1, 1 << 16, "1"), Number(3, 50 << 16, "50"), Number(5, 100 << 16, "100")}, "IBSSTxPower"},
+    {819,
+     0xFF100010,
+     {Number(1, 1 << 16, "1"), Number(3, 50 << 16, "50"), Number(5, 100 << 16, "100")},
+     "IBSSTxPower",
+     Refused(kGeneralFailure)},
     {841, 0xFF100115, {Number(1, 1, "#1"), Number(0x100, 0, "#0")}, "ExcludeEnable", Refused(kGeneralFailure)},
     {860,
      0xFF10001B,
@@ -294,6 +298,24 @@ TEST_F(Setters, ChosenPowerIndexOutlastsABadRequestTheRadioSwitchAndTheAdapter)
     Arrive();
     EXPECT_EQ(driver.Stored(kOidPowerIndex), Word(2));
     EXPECT_EQ(Stored(application, "AdapterState"), "#1");
+}
+
+TEST_F(Setters, RadioThatTheDriverWillNotSwitchStaysAsItWasEverywhere)
+{
+    EXPECT_EQ(Ask(817, Word(3)), Served());
+    driver.FailWithStatus(kOidPowerIndex, 1);
+    EXPECT_EQ(Ask(750), Refused(kDriverRejected));
+    EXPECT_EQ(Stored(application, "AdapterState"), "#1");
+    EXPECT_EQ(Stored("PowerIndex"), "2");
+    EXPECT_EQ(Ask(828), Served({1, 0}));
+
+    driver.Heal(kOidPowerIndex);
+    EXPECT_EQ(Ask(750), Served());
+    driver.FailWithStatus(kOidPowerIndex, 1);
+    EXPECT_EQ(Ask(751), Refused(kDriverRejected));
+    EXPECT_EQ(Stored(application, "AdapterState"), "#0");
+    EXPECT_EQ(Stored("PowerIndex"), "5");
+    EXPECT_EQ(Ask(828), Served({0, 0}));
 }
 
 } // namespace

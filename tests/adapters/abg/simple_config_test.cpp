@@ -31,15 +31,14 @@ struct Bridge {
     size_t replySize;
     std::vector<uint32_t> values;
     bool opensSession;
-    bool reportsFailure;
 };
 
 // The request's data is Pattern(requestSize, 7).
 const Bridge kBridges[] = {
-    {961, 13, 0, 3288, {}, false, true},  {962, 14, 0, 2968, {}, false, true}, {963, 19, 0, 30, {8}, false, true},
-    {964, 8, 856, 0, {}, true, true},     {966, 15, 0, 2488, {}, false, true}, {967, 11, 2, 0, {8, 1}, false, false},
-    {968, 10, 0, 0, {}, false, true},     {969, 9, 0, 0, {1}, true, true},     {970, 17, 164, 0, {}, true, false},
-    {972, 18, 3660, 0, {}, false, false}, {979, 12, 1, 0, {7}, false, false},
+    {961, 13, 0, 3288, {}, false}, {962, 14, 0, 2968, {}, false}, {963, 19, 0, 30, {8}, false},
+    {964, 8, 856, 0, {}, true},    {966, 15, 0, 2488, {}, false}, {967, 11, 2, 0, {8, 1}, false},
+    {968, 10, 0, 0, {}, false},    {969, 9, 0, 0, {1}, true},     {970, 17, 164, 0, {}, true},
+    {972, 18, 3660, 0, {}, false}, {979, 12, 1, 0, {7}, false},
 };
 
 void ExpectFailure(const Reply& reply, uint32_t status = kGeneralFailure)
@@ -90,15 +89,12 @@ TEST_F(SimpleConfig, EachRequestReachesItsSlotAndBringsItsRecordBack)
     EXPECT_THAT(plugin.Calls(11).at(0).values, ElementsAre(9, 0));
 }
 
-TEST_F(SimpleConfig, APluginsFailureCountsWhereItsResultIsAskedFor)
+TEST_F(SimpleConfig, APluginsFailureIsTheRequestsFailure)
 {
     for (const Bridge& bridge : kBridges) {
         SCOPED_TRACE(bridge.code);
         plugin.Fail(bridge.slot, S_FALSE);
-        if (bridge.reportsFailure)
-            ExpectFailure(Ask(bridge));
-        else
-            EXPECT_TRUE(Ask(bridge).Succeeded());
+        ExpectFailure(Ask(bridge));
     }
 }
 
