@@ -251,7 +251,11 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
         {kMessagePacketReceived, 16, kMaxQueuedEvents + 100},
     };
     Plugin& plugin = Install(16);
-    Block(plugin, Plugin::kOnEvent);
+    // Each link down holds the host's thread until it is let go.
+    const Event letGo(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [&](const PluginCall& call) {
+        return call.values[0] != 3 || letGo.Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
     StartWithAdapter();
     plugin.SetActive(mac);
 
@@ -259,7 +263,6 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
         const auto& flood = kFloods[round];
         const bool floodOfCopies = flood.message == kMessageProbeRequestReceived;
         SCOPED_TRACE(Format("%s of %u bytes", flood.message, static_cast<unsigned>(flood.size)));
-        proceed.Reset();
         host.PostEvent(*adapter, kMessageLinkDown);
         ASSERT_TRUE(plugin.WaitForEvent(3, round + 1));
         const size_t earlier = plugin.Calls(Plugin::kOnEvent).size();
@@ -270,7 +273,7 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
         host.PostReceivedFrame(*adapter, frame);
         host.PostEvent(*adapter, kMessageLinkUp);
         host.PostEvent(*adapter, kMessageOneXAuthenticated, sim::Bytes(32, 0xA5));
-        proceed.Set();
+        letGo.Set();
         ASSERT_TRUE(plugin.WaitForEvent(kKeysEvent, round + 1));
 
         const auto calls = plugin.Calls(Plugin::kOnEvent);
