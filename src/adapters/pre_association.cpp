@@ -181,6 +181,8 @@ void CBasicAdapter::StartKeyExchangeSession()
 
 void CBasicAdapter::StopKeyExchangeSession()
 {
+    // Keys, frames and link events still queued for the plug-ins belong to the connection that ends here.
+    PluginHost().EndSession(*this);
     if (m_KmmdlSessionActive.exchange(false))
         PluginHost().DeactivatePlugin(*this);
 }

@@ -206,6 +206,38 @@ TEST_F(PostAssociation, PluginGetsThePeerAndBothKeysDecrypted)
               Bytes(Bss{}.bssid).AddU16(0).AddU32(32).AddU32(16).Add(result.sendKey).Add(result.receiveKey));
 }
 
+TEST_F(PostAssociation, WhatIsQueuedBehindABusyPluginNeverReachesTheNextSession)
+{
+    constexpr uint32_t kLinkUpEvent = 2;
+    constexpr uint32_t kPmkidEvent = 7;
+    std::promise<void> release;
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    session.On(Plugin::kOnEvent, [released = release.get_future().share(), held](const PluginCall& event) {
+        if (event.values[0] == kPmkidEvent && !held->exchange(true))
+            released.wait_for(std::chrono::milliseconds(kPatienceMs));
+        return S_OK;
+    });
+    Play("NP");
+    service.ReceiveIndication(adapter, IndicationTypePmkidCandidateList, Bytes(12));
+    ASSERT_TRUE(session.WaitForEvent(kPmkidEvent));
+    const size_t before = session.Calls(Plugin::kOnEvent).size();
+
+    // The old association's keys, a key frame and its link down wait behind the plug-in.
+    EXPECT_EQ(service.OnexIndicateResult(adapter), 0u);
+    service.ReceivePacket(adapter, KeyFrame());
+    ReportLink(machine, adapter, false);
+    Play("!N");
+    ASSERT_EQ(session.Calls(Plugin::kStart).size(), 2u);
+    release.set_value();
+    DrainEvents();
+
+    std::vector<uint32_t> later;
+    for (const PluginCall& event : session.Calls(Plugin::kOnEvent))
+        later.push_back(event.values[0]);
+    later.erase(later.begin(), later.begin() + static_cast<ptrdiff_t>(before));
+    EXPECT_THAT(later, ElementsAre(kLinkUpEvent, kPmkidEvent));
+}
+
 TEST_F(PostAssociation, ResultsThatCannotBeUsedChangeNothing)
 {
     const Outcome step = Play("NP");

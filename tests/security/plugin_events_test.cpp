@@ -1,5 +1,6 @@
 #include "base/library.h"
 #include "tests/security/plugin_host_fixture.h"
+#include "tests/support/own_import.h"
 
 namespace {
 
@@ -233,6 +234,98 @@ TEST_F(PluginEvents, EventWithoutDataArrivesButAFrameWithoutBytesDoesNot)
     EXPECT_THAT(plugin.Calls(Plugin::kOnEvent), SizeIs(1));
     for (const char* text : {"pPacket is NULL!", "Unable to get adapter context.", "No Adapter Context"})
         EXPECT_THAT(machine.traces.Find(text), SizeIs(1)) << text;
+}
+
+TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEventsStillFollowInOrder)
+{
+    constexpr uint32_t kFrameEvent = 6;
+    constexpr uint32_t kLinkUpEvent = 2;
+    constexpr uint32_t kKeysEvent = 8;
+    constexpr struct {
+        const char* message;
+        size_t size;
+        size_t count;
+    } kFloods[] = {
+        {kMessageProbeRequestReceived, 16, kMaxQueuedEvents + 100},
+        {kMessageProbeRequestReceived, 64 * 1024, kMaxQueuedBytes / (64 * 1024) + 10},
+        {kMessagePacketReceived, 16, kMaxQueuedEvents + 100},
+    };
+    Plugin& plugin = Install(16);
+    // Each link down holds the host's thread until it is let go.
+    const Event letGo(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [&](const PluginCall& call) {
+        return call.values[0] != 3 || letGo.Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
+    StartWithAdapter();
+    plugin.SetActive(mac);
+
+    for (size_t round = 0; round < std::size(kFloods); ++round) {
+        const auto& flood = kFloods[round];
+        const bool floodOfCopies = flood.message == kMessageProbeRequestReceived;
+        SCOPED_TRACE(Format("%s of %u bytes", flood.message, static_cast<unsigned>(flood.size)));
+        host.PostEvent(*adapter, kMessageLinkDown);
+        ASSERT_TRUE(plugin.WaitForEvent(3, round + 1));
+        const size_t earlier = plugin.Calls(Plugin::kOnEvent).size();
+
+        const sim::Bytes data(flood.size, 0x5A);
+        for (size_t posted = 0; posted < flood.count; ++posted)
+            floodOfCopies ? host.PostEvent(*adapter, flood.message, data) : host.PostReceivedFrame(*adapter, data);
+        host.PostReceivedFrame(*adapter, frame);
+        host.PostEvent(*adapter, kMessageLinkUp);
+        host.PostEvent(*adapter, kMessageOneXAuthenticated, sim::Bytes(32, 0xA5));
+        letGo.Set();
+        ASSERT_TRUE(plugin.WaitForEvent(kKeysEvent, round + 1));
+
+        const auto calls = plugin.Calls(Plugin::kOnEvent);
+        const std::vector<PluginCall> queued(calls.begin() + static_cast<ptrdiff_t>(earlier), calls.end());
+        size_t bytes = 0;
+        size_t frames = 0;
+        for (const PluginCall& call : queued) {
+            bytes += call.data.size();
+            frames += call.values[0] == kFrameEvent;
+        }
+        EXPECT_LE(queued.size(), kMaxQueuedEvents);
+        EXPECT_LT(queued.size(), flood.count);
+        EXPECT_LE(bytes, kMaxQueuedBytes);
+        ASSERT_GE(queued.size(), 2u);
+        EXPECT_EQ(queued[queued.size() - 2].values[0], kLinkUpEvent);
+        EXPECT_EQ(queued.back().values[0], kKeysEvent);
+        if (floodOfCopies) {
+            EXPECT_EQ(frames, 1u) << "a frame outranks the copies";
+        }
+    }
+}
+
+TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)
+{
+    constexpr char kFull[] = "Event queue full";
+    Plugin& plugin = Install(16);
+    Block(plugin, Plugin::kOnEvent);
+    StartWithAdapter();
+    host.PostEvent(*adapter, kMessageLinkDown);
+    ASSERT_TRUE(plugin.WaitForEvent(3));
+
+    ULONGLONG now = GetTickCount64();
+    {
+        const auto clock = sim::HookOwnImport("GetTickCount64", [&now] { return now; });
+        const auto postProbes = [this](size_t count) {
+            for (size_t posted = 0; posted < count; ++posted)
+                host.PostEvent(*adapter, kMessageProbeRequestReceived, sim::Bytes(16));
+        };
+        postProbes(kMaxQueuedEvents + 10);
+        EXPECT_THAT(machine.traces.Find(kFull), SizeIs(1));
+        now += kDropTraceIntervalMs - 1;
+        postProbes(1);
+        EXPECT_THAT(machine.traces.Find(kFull), SizeIs(1));
+        now += 1;
+        postProbes(1);
+    }
+    proceed.Set();
+
+    const auto traces = machine.traces.Find(kFull);
+    ASSERT_THAT(traces, SizeIs(2));
+    EXPECT_THAT(traces[0].text, testing::HasSubstr(" 1 event(s) dropped"));
+    EXPECT_THAT(traces[1].text, testing::HasSubstr(" 11 event(s) dropped"));
 }
 
 TEST(StoreBuffer, KeepsItsContentWhenAskedAndLeavesNoneBehind)

@@ -133,6 +133,11 @@ void AdapterEntry::SetLinkUp(bool up)
     m_Context.LinkUp = up;
 }
 
+void AdapterEntry::EndSession()
+{
+    m_Run->events.DropStale(weak_from_this(), ++m_Session);
+}
+
 PluginKey GenerateKeyIndex(const std::shared_ptr<AdapterEntry>& adapter, KmmdlPluginId id)
 {
     if (!adapter)

@@ -50,6 +50,11 @@ public:
     void SetActivePlugin(KmmdlPluginId id, bool on);
     void SetLinkUp(bool up);
 
+    // Events are stamped with the session they were posted in, and go no further once it has ended.
+    uint32_t Session() const { return m_Session; }
+    bool InSession(uint32_t session) const { return m_Session == session; }
+    void EndSession();
+
 private:
     void ReleaseContexts();
 
@@ -58,6 +63,7 @@ private:
     std::shared_ptr<PluginAdapter> m_Adapter;
     CallGate m_Calls;
     std::atomic<DWORD> m_ReleasingThread = 0;
+    std::atomic<uint32_t> m_Session = 0;
 
     mutable CQ17CriticalSection m_Lock;
     _KMMDL_ADAPTER_CONTEXT m_Context = {};

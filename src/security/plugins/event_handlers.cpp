@@ -10,8 +10,8 @@ constexpr DWORD kPacketFetchTimeoutMs = 150;
 
 } // namespace
 
-KmmdlEvtMsgIf::KmmdlEvtMsgIf(const char* name, KmmdlEvent event)
-    : m_Name(name), m_Event(event), m_Message(RegisterWindowMessageA(name))
+KmmdlEvtMsgIf::KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventPriority priority)
+    : m_Name(name), m_Event(event), m_Priority(priority), m_Message(RegisterWindowMessageA(name))
 {
 }
 
@@ -25,7 +25,7 @@ HRESULT KmmdlEvtMsgIf::Handle(Kmmdl&, KmmdlEventRecord record) const
 
 KmmdlEvtMsgIf::EventInfo KmmdlEvtMsgIf::ExtractEventInfo(const KmmdlEventRecord& record)
 {
-    return {record.adapter.lock(), record.data.empty() ? ByteSpan() : record.data};
+    return {record.adapter.lock(), record.data.empty() ? ByteSpan() : record.data, record.session};
 }
 
 HRESULT KmmdlEvtMsgIf::FwdEventToPlugin(const EventInfo& info) const
@@ -36,6 +36,9 @@ HRESULT KmmdlEvtMsgIf::FwdEventToPlugin(const EventInfo& info) const
     }
     HRESULT result = E_FAIL;
     for (const KmmdlPluginId id : info.entry->PluginIds()) {
+        // A plug-in may take its time, and the session end meanwhile.
+        if (!info.entry->InSession(info.session))
+            break;
         if (const auto plugin = info.entry->CallPlugin(id))
             result = plugin->OnEvent(m_Event, info.data.data(), static_cast<uint32_t>(info.data.size()));
     }

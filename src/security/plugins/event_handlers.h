@@ -16,13 +16,14 @@ class Kmmdl;
 // the event goes to every plug-in of its adapter.
 class KmmdlEvtMsgIf {
 public:
-    KmmdlEvtMsgIf(const char* name, KmmdlEvent event);
+    KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventPriority priority);
     virtual ~KmmdlEvtMsgIf() = default;
 
     virtual HRESULT Handle(Kmmdl& host, KmmdlEventRecord record) const;
 
     std::string_view Name() const { return m_Name; }
     KmmdlEvent EventId() const { return m_Event; }
+    EventPriority Priority() const { return m_Priority; }
     // 0 when the system would not register the name.
     UINT MessageId() const { return m_Message; }
 
@@ -30,6 +31,7 @@ protected:
     struct EventInfo {
         std::shared_ptr<AdapterEntry> entry; // Null once the adapter is gone.
         ByteSpan data;                       // Still the record's.
+        uint32_t session;
     };
 
     static EventInfo ExtractEventInfo(const KmmdlEventRecord& record);
@@ -39,6 +41,7 @@ protected:
 private:
     const char* const m_Name;
     const KmmdlEvent m_Event;
+    const EventPriority m_Priority;
     const UINT m_Message;
 };
 

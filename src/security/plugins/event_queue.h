@@ -17,10 +17,24 @@ class AdapterEntry;
 
 struct KmmdlEventRecord {
     std::weak_ptr<AdapterEntry> adapter = {};
+    uint32_t session = 0;                       // The adapter's key session when the event was posted.
     SecretBytes data = {};                      // Shown to the plug-ins with the event.
     SecretBytes frame = {};                     // Fetched by the active plug-in.
     const CKmmdlPluginIf* originator = nullptr; // Of a user-interface completion; only compared.
 };
+
+// Which events give way when the queue is full, from the first to go.
+enum class EventPriority {
+    Copy,  // A probe request or a driver event, handed on as it came.
+    Frame, // A received frame, or a client's arrival at the access point.
+    Kept,  // A link or key-exchange event: never dropped.
+};
+
+// Far above what connections and a busy access point post while the host's thread keeps up, so that only a flood
+// behind a slow plug-in reaches them.
+inline constexpr size_t kMaxQueuedEvents = 256;
+inline constexpr size_t kMaxQueuedBytes = 1024 * 1024; // Of event data and frames.
+inline constexpr ULONGLONG kDropTraceIntervalMs = 1000;
 
 // The events on their way to the host's thread. It owns their records, and a message carries only a serial number, so
 // one that is forged, lost or never read neither leaks a record nor makes one up. Safe from any thread.
@@ -29,6 +43,7 @@ public:
     struct Entry {
         LPARAM serial;
         UINT message;
+        EventPriority priority;
         KmmdlEventRecord record;
     };
 
@@ -36,19 +51,30 @@ public:
     void Open();
     void Close();
 
-    // False when the record was dropped.
-    bool Post(UINT message, KmmdlEventRecord record);
+    // False when the record was dropped. Past a bound, older events of a lower priority make room, or the record goes.
+    bool Post(UINT message, EventPriority priority, KmmdlEventRecord record);
+    // Drops and wipes the adapter's events that were posted for another of its sessions.
+    void DropStale(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session);
     // The oldest event, if it was posted no later than the message with this serial number.
     std::optional<Entry> TakeUpTo(LPARAM serial);
     bool IsEmpty();
     void Clear();
 
 private:
+    bool Queue(UINT message, EventPriority priority, KmmdlEventRecord record);
+    bool Fits(size_t size) const;
+    bool MakeRoom(EventPriority priority, size_t size);
+    std::deque<Entry>::iterator Erase(std::deque<Entry>::iterator entry);
+    void TraceDrops();
+
     CQ17CriticalSection m_Lock;
     std::deque<Entry> m_Entries;
+    size_t m_Bytes = 0;
     LPARAM m_LastSerial = 0;
     DWORD m_Thread = 0;
     bool m_Closed = false;
+    ULONG m_UntracedDrops = 0;
+    std::optional<ULONGLONG> m_LastDropTrace;
 };
 
 // The received frame that is on offer to a plug-in. Safe from any thread.

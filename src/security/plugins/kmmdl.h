@@ -63,6 +63,9 @@ public:
     // Only chooses who gets received frames. False when the adapter is not registered.
     bool SetActivePlugin(const PluginAdapter& adapter, KmmdlPluginId id, bool on = true);
 
+    // The adapter's connection has ended: what was posted for it before is dropped and wiped, and reaches no plug-in.
+    void EndSession(const PluginAdapter& adapter);
+
     // Queues a copy of the data for every plug-in of the adapter. E_INVALIDARG for a name that is none of
     // event_names.h, or E_OUTOFMEMORY; an event that finds no host or no adapter is dropped without an error.
     HRESULT PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data = {});

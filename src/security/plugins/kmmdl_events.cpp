@@ -25,36 +25,39 @@ ByteSpan TraceablePart(ByteSpan frame)
 }
 
 template <typename Handler>
-std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event)
+std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event, EventPriority priority)
 {
-    return std::make_unique<Handler>(name, event);
+    return std::make_unique<Handler>(name, event, priority);
 }
 
+// Anyone in radio range can send what the copies and frames carry. A client's arrival starts its key exchange as its
+// frames do.
 constexpr struct {
     const char* name;
     KmmdlEvent event;
+    EventPriority priority;
     decltype(&Make<KmmdlEvtMsgIf>) make = Make<KmmdlEvtMsgIf>;
 } kEvents[] = {
-    {kMessageUserInterface, KmmdlEvent::UserInterface, Make<KmmdlEvtLinkUsrIf>},
-    {kMessageLinkUp, KmmdlEvent::LinkUp, Make<KmmdlEvtMsgLinkUP>},
-    {kMessageLinkDown, KmmdlEvent::LinkDown},
-    {kMessageProfileFailure, KmmdlEvent::ProfileFailure},
-    {kMessageMicFailure, KmmdlEvent::MicFailure},
-    {kMessageStartDhcpServer, KmmdlEvent::StartDhcpServer},
-    {kMessagePacketReceived, KmmdlEvent::PacketReceived, Make<KmmdlEvtMsgReceivePacket>},
-    {kMessagePmkidCandidates, KmmdlEvent::PmkidCandidates},
-    {kMessageOneXAuthenticated, KmmdlEvent::OneXAuthenticated},
-    {kMessageNicNotification, KmmdlEvent::NicNotification},
-    {kMessageProbeRequestReceived, KmmdlEvent::ProbeRequestReceived},
-    {kMessagePanClientJoined, KmmdlEvent::PanClientJoined},
+    {kMessageUserInterface, KmmdlEvent::UserInterface, EventPriority::Kept, Make<KmmdlEvtLinkUsrIf>},
+    {kMessageLinkUp, KmmdlEvent::LinkUp, EventPriority::Kept, Make<KmmdlEvtMsgLinkUP>},
+    {kMessageLinkDown, KmmdlEvent::LinkDown, EventPriority::Kept},
+    {kMessageProfileFailure, KmmdlEvent::ProfileFailure, EventPriority::Kept},
+    {kMessageMicFailure, KmmdlEvent::MicFailure, EventPriority::Kept},
+    {kMessageStartDhcpServer, KmmdlEvent::StartDhcpServer, EventPriority::Kept},
+    {kMessagePacketReceived, KmmdlEvent::PacketReceived, EventPriority::Frame, Make<KmmdlEvtMsgReceivePacket>},
+    {kMessagePmkidCandidates, KmmdlEvent::PmkidCandidates, EventPriority::Kept},
+    {kMessageOneXAuthenticated, KmmdlEvent::OneXAuthenticated, EventPriority::Kept},
+    {kMessageNicNotification, KmmdlEvent::NicNotification, EventPriority::Copy},
+    {kMessageProbeRequestReceived, KmmdlEvent::ProbeRequestReceived, EventPriority::Copy},
+    {kMessagePanClientJoined, KmmdlEvent::PanClientJoined, EventPriority::Frame},
 };
 
 } // namespace
 
 void Kmmdl::InitKmmdlEventMessages()
 {
-    for (const auto& [name, event, make] : kEvents) {
-        if (auto handler = make(name, event); handler->MessageId() != 0)
+    for (const auto& [name, event, priority, make] : kEvents) {
+        if (auto handler = make(name, event, priority); handler->MessageId() != 0)
             m_EventMessages.push_back(std::move(handler));
     }
 }
@@ -87,7 +90,9 @@ HRESULT Kmmdl::PostByName(const PluginAdapter& adapter, std::string_view name, B
     if (!message)
         return E_INVALIDARG;
     try {
-        PostKmmdlEventMessage(*message, {GetAdapterEntry(adapter), ToSecretBytes(data), ToSecretBytes(frame)});
+        const auto entry = GetAdapterEntry(adapter);
+        const uint32_t session = entry ? entry->Session() : 0;
+        PostKmmdlEventMessage(*message, {entry, session, ToSecretBytes(data), ToSecretBytes(frame)});
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -97,11 +102,23 @@ HRESULT Kmmdl::PostByName(const PluginAdapter& adapter, std::string_view name, B
 bool Kmmdl::PostKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 {
     const auto run = CurrentRun();
-    return run && FindKmmdlEventMessage(message) && run->events.Post(message, std::move(record));
+    const KmmdlEvtMsgIf* const handler = FindKmmdlEventMessage(message);
+    return run && handler && run->events.Post(message, handler->Priority(), std::move(record));
+}
+
+void Kmmdl::EndSession(const PluginAdapter& adapter)
+{
+    if (const auto entry = GetAdapterEntry(adapter))
+        entry->EndSession();
 }
 
 void Kmmdl::DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 try {
+    // Its session may have ended after the queue was last swept.
+    if (const auto entry = record.adapter.lock(); entry && !entry->InSession(record.session)) {
+        TRACE_INFO("DispatchKmmdlEventMessage- Dropping an event of an ended session\n");
+        return;
+    }
     FindKmmdlEventMessage(message)->Handle(*this, std::move(record));
 } catch (...) {
     // Only this event is lost. Without the host thread no key exchange could ever end again.
