@@ -151,10 +151,12 @@ TEST_F(PluginChannel, NeitherAResetNorABrokenStartLeavesTheElementsOfTheLastStar
     const std::function<void()> ends[] = {[this] { service.AdapterReset(adapter); },
                                           [this] { driver.Indicate(kAssociationStart, Bytes(51)); }};
     for (const auto& end : ends) {
+        // Taken first: a reset also drops what is still queued for the plug-ins.
         driver.Indicate(kAssociationStart, kStart);
+        EXPECT_THAT(TakeNotifications(), ElementsAre(Notification(0xFF01, kStart)));
         end();
         driver.Indicate(kAssociationComplete, kComplete);
-        EXPECT_THAT(TakeNotifications(), ElementsAre(Notification(0xFF01, kStart), CompletionWith("")));
+        EXPECT_THAT(TakeNotifications(), ElementsAre(CompletionWith("")));
     }
 }
 
