@@ -134,12 +134,16 @@ protected:
         service.PerformPostAssociate(station);
     }
 
+    // The PIN that a registrar run is given.
+    std::string RegisteredPin() const { return wsc.Calls(kStartRegistrationSlot).at(0).data.Text(56); }
+
+    static constexpr uint16_t kUserPin = 1;
+    static constexpr unsigned kStartRegistrationSlot = 8;
     FreedMemoryWatch freed{machine, {"12345670"}};
 };
 
 TEST_F(PanGroupEnd, GroupThatEndedBeforeItsPeerJoinedLetsNoLaterDeviceRegister)
 {
-    constexpr uint16_t kUserPin = 1;
     const std::tuple<const char*, bool, std::function<void()>> cases[] = {
         {"push button", false, [&] { Disconnect(machine, station); }},
         {"PIN", true, [&] { Disconnect(machine, station); }},
@@ -161,12 +165,33 @@ TEST_F(PanGroupEnd, GroupThatEndedBeforeItsPeerJoinedLetsNoLaterDeviceRegister)
         service.StopPostAssociate(station);
     }
 
-    FormGroup(kPushButton);
+    FormGroup(kUserPin);
     wsc.calls.Clear();
     clients.Join(enrollee);
     EXPECT_THAT(wsc.Slots(), ElementsAre(18, 3, 8)) << "the group's own peer is still registered";
+    EXPECT_EQ(RegisteredPin(), "") << "the PIN of the group that ended";
     machine.Unload();
     freed.ExpectNoSecret();
+}
+
+TEST_F(PanGroupEnd, AbortAndTimeOutLeaveNoPinForTheNextNegotiation)
+{
+    constexpr uint32_t kAbort = 1164;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"abort", [&] { Ask(kAbort); }},
+        {"time-out", [&] { driver.Indicate(kEventConnectionTimeout); }},
+    };
+    for (const auto& [what, forget] : cases) {
+        UsePin();
+        forget();
+        FormGroup(kUserPin);
+        wsc.calls.Clear();
+        clients.Join(enrollee);
+        ASSERT_THAT(wsc.Slots(), ElementsAre(18, 3, 8)) << what;
+        EXPECT_EQ(RegisteredPin(), "") << what;
+        clients.Leave(enrollee.address);
+        service.StopPostAssociate(station);
+    }
 }
 
 } // namespace
