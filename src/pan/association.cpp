@@ -76,7 +76,8 @@ DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
 {
     m_FrameCache.Clear();
     const DWORD result = CBasicabgAdapter::ContinuePerformPreAssociate(reason);
-    if (result == ERROR_CANCELLED)
+    // A step that failed or was cancelled must not hand the profile's keys to a plug-in or to the access point.
+    if (result != ERROR_SUCCESS)
         return result;
     if (const P2pRole mode = m_LocalP2pMode; mode == P2pRole::GroupOwner)
         PrepareAccessPoint();

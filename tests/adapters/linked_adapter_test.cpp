@@ -293,6 +293,25 @@ TEST_F(LinkedAdapter, EachFailureToApplyAProfileHasItsStatus)
     EXPECT_EQ(ToNumber(Apply(WepProfile())), 293778u);
 }
 
+TEST_F(LinkedAdapter, ProfileWhoseSecurityIsRefusedIsNotApplied)
+{
+    adapter.m_LinkUp = true;
+    for (const Api api : {Api::SetAuthAlgorithm, Api::SetUnicastCipherAlgorithm, Api::SetDefaultKey}) {
+        SCOPED_TRACE(static_cast<int>(api));
+        service.Fail(api, 31);
+        EXPECT_EQ(ToNumber(Apply(WepProfile())), 277405u);
+        service.Fail(api, 0);
+    }
+    EXPECT_TRUE(adapter.m_LinkUp);
+    EXPECT_THAT(driver.Sets(kOidCurrentProfile), IsEmpty());
+    EXPECT_THAT(driver.Sets(kOidComputerName), IsEmpty());
+    EXPECT_EQ(installed.classKey.Text("DesiredSsid"), std::nullopt);
+    EXPECT_EQ(TextOf(Guard(adapter)->Ssid), "");
+
+    driver.FailWithStatus(kOidKeyCaching);
+    EXPECT_EQ(Apply(WepProfile()), Status::Success);
+}
+
 TEST_F(LinkedAdapter, OnlyTheDefaultProfileIsMigratedAndNothingIsWrittenBack)
 {
     installed.classKey.SetText("ConfigurationName", "Home");

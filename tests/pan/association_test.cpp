@@ -77,6 +77,19 @@ TEST_F(PanAssociation, HostedNetworksKeyIsAddedWhenTheProfileAsksForIt)
     EXPECT_THAT(supplicant.Slots(), IsEmpty());
 }
 
+TEST_F(PanAssociation, PreAssociationThatFailsStartsNoPluginAndSetsNoAccessPoint)
+{
+    service.Fail(Api::SetAuthAlgorithm, 31);
+    for (const uint32_t mode : {kGroupOwnerMode, kClientMode}) {
+        SCOPED_TRACE(mode);
+        const Outcome step = StartPreAssociation(mode, kWpa2Psk8);
+        EXPECT_EQ(service.WaitForCompletion(step).value().result, 31u);
+    }
+    EXPECT_THAT(authenticator.Slots(), IsEmpty());
+    EXPECT_THAT(supplicant.Slots(), IsEmpty());
+    EXPECT_THAT(service.Calls(Api::SetVirtualStationAPProperties), IsEmpty());
+}
+
 TEST_F(PanAssociation, GroupOwnerCompletesAtOnceAndRunsTheRegistrarUntilItStops)
 {
     Prepare(kGroupOwnerMode, kWpa2Psk8);

@@ -22,14 +22,19 @@ protected:
     void SetState(uint32_t state) { ASSERT_TRUE(Ask(kSetState, Bytes::Words({state})).Succeeded()); }
     void UsePin() { ASSERT_TRUE(Ask(kSetWpsMethod, Bytes(20).PutText(4, "12345670")).Succeeded()); }
 
-    // Pre-association up to its completion.
-    Outcome Prepare(uint32_t mode, const SecurityFields& security, const ConnectionFields& connection = {})
+    Outcome StartPreAssociation(uint32_t mode, const SecurityFields& security, const ConnectionFields& connection = {})
     {
         SetMode(mode);
         const Network network = {
             .ssid = "Desk",
             .profile = {BuildSection(service, station, connection), BuildSection(service, station, security)}};
-        const Outcome step = service.PerformPreAssociate(station, network);
+        return service.PerformPreAssociate(station, network);
+    }
+
+    // Pre-association up to its completion.
+    Outcome Prepare(uint32_t mode, const SecurityFields& security, const ConnectionFields& connection = {})
+    {
+        const Outcome step = StartPreAssociation(mode, security, connection);
         EXPECT_EQ(service.WaitForCompletion(step).value().result, 0u);
         return step;
     }

@@ -119,7 +119,10 @@ void CBasicabgAdapter::SetMandatoryBssid(const std::string& hexText) const
 
 Status CBasicabgAdapter::ApplyValidatedProfile(ProfileRecord& profile)
 {
-    CBasicabg_802_1x(m_Record).SendSecurityParameters(profile);
+    if (CBasicabg_802_1x(m_Record).SendSecurityParameters(profile).isIncomplete) {
+        TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
+        return Status::CurrentProfileRefused;
+    }
     if (SetBandType(profile.Band) != Status::Success) {
         EvTraceString(TraceLevel::LogFailure, ToNumber(Status::NotSupported),
                       "Failed to set band type - possibly not supported in the driver.");
