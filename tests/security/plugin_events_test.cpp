@@ -221,6 +221,26 @@ TEST_F(PluginEvents, RecordsAreWipedAndFreedOnEveryPath)
     EXPECT_EQ(g_Unwiped, 0);
 }
 
+TEST_F(PluginEvents, RemovalWipesWhatIsQueuedForTheAdapterWithoutWaitingForTheHostsThread)
+{
+    Plugin& plugin = Install(16);
+    Block(plugin, Plugin::kOnEvent);
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+    host.PostEvent(*other, kMessageLinkDown);
+    ASSERT_TRUE(plugin.WaitForEvent(3));
+
+    std::array<uint8_t, kWatchedSize> keys;
+    keys.fill(0xA5);
+    g_Wiped = g_Unwiped = 0;
+    EXPECT_EQ(host.PostEvent(*adapter, kMessageOneXAuthenticated, keys), S_OK);
+    EXPECT_EQ(host.PostReceivedFrame(*adapter, keys), S_OK);
+    EXPECT_EQ(host.KMMDL_RemoveAdapter(*adapter), S_OK);
+    EXPECT_EQ(g_Wiped, 2);
+    proceed.Set();
+    EXPECT_EQ(g_Unwiped, 0);
+}
+
 TEST_F(PluginEvents, EventWithoutDataArrivesButAFrameWithoutBytesDoesNot)
 {
     Plugin& plugin = Install(16);
