@@ -152,9 +152,11 @@ TEST_F(PluginChannel, NeitherAResetNorABrokenStartLeavesTheElementsOfTheLastStar
                                           [this] { driver.Indicate(kAssociationStart, Bytes(51)); }};
     for (const auto& end : ends) {
         driver.Indicate(kAssociationStart, kStart);
+        // A reset drops what is still queued for the plug-in, so the start is taken before it.
+        ASSERT_THAT(TakeNotifications(), ElementsAre(Notification(0xFF01, kStart)));
         end();
         driver.Indicate(kAssociationComplete, kComplete);
-        EXPECT_THAT(TakeNotifications(), ElementsAre(Notification(0xFF01, kStart), CompletionWith("")));
+        EXPECT_THAT(TakeNotifications(), ElementsAre(CompletionWith("")));
     }
 }
 
