@@ -47,6 +47,8 @@ void CPelnoAdapter::ActivatePlugin(KmmdlPluginId id, const char* successTrace, c
 // Safe during a removal or a shut-down too: a plug-in that has gone can no longer be locked.
 void CPelnoAdapter::StopPanPlugins()
 {
+    // Frames and events still queued for the plug-ins belong to the run that ends here.
+    PluginHost().EndSession(*this);
     for (const PluginRef<>& reference : {m_Authenticator, m_P2pSupplicant}) {
         if (const auto plugin = reference.Lock())
             plugin->Stop();

@@ -1,5 +1,7 @@
 #include "tests/pan/pan_fixture.h"
 
+#include <future>
+
 namespace sim::pan {
 namespace {
 
@@ -26,6 +28,28 @@ TEST_F(PanPlugins, FramesReachTheActivePluginBehindTheAdaptersAddress)
         EXPECT_EQ(authenticator.WaitForEvent(kFrameEvent, ++delivered).value().data, Bytes(station.mac).Add(frame));
     }
     EXPECT_THAT(service.Calls(Api::ProcessSecurityPacket), IsEmpty());
+}
+
+TEST_F(PanPlugins, FramesQueuedBehindABusyPluginGoNoFurtherOnceTheAccessPointStops)
+{
+    Prepare(kGroupOwnerMode, kWpa2Psk8);
+    std::promise<void> release;
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    authenticator.On(Plugin::kOnEvent, [released = release.get_future().share(), held](const PluginCall& event) {
+        if (event.values[0] == kFrameEvent && !held->exchange(true))
+            released.wait_for(std::chrono::milliseconds(kPatienceMs));
+        return S_OK;
+    });
+    const Bytes first = Eapol(3, 12), stale = Eapol(3, 14), next = Eapol(3, 16);
+    EXPECT_EQ(service.ReceivePacket(station, first), 0u);
+    ASSERT_TRUE(authenticator.WaitForEvent(kFrameEvent));
+
+    EXPECT_EQ(service.ReceivePacket(station, stale), 0u);
+    service.StopPostAssociate(station);
+    EXPECT_EQ(service.ReceivePacket(station, next), 0u);
+    release.set_value();
+
+    EXPECT_EQ(authenticator.WaitForEvent(kFrameEvent, 2).value().data, Bytes(station.mac).Add(next));
 }
 
 TEST_F(PanPlugins, FrameGoesToTheAddressAheadOfItUnlessItIsCutShort)

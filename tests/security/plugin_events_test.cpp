@@ -221,6 +221,26 @@ TEST_F(PluginEvents, RecordsAreWipedAndFreedOnEveryPath)
     EXPECT_EQ(g_Unwiped, 0);
 }
 
+TEST_F(PluginEvents, RemovalWipesWhatIsQueuedForTheAdapterWithoutWaitingForTheHostsThread)
+{
+    Plugin& plugin = Install(16);
+    Block(plugin, Plugin::kOnEvent);
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+    host.PostEvent(*other, kMessageLinkDown);
+    ASSERT_TRUE(plugin.WaitForEvent(3));
+
+    std::array<uint8_t, kWatchedSize> keys;
+    keys.fill(0xA5);
+    g_Wiped = g_Unwiped = 0;
+    EXPECT_EQ(host.PostEvent(*adapter, kMessageOneXAuthenticated, keys), S_OK);
+    EXPECT_EQ(host.PostReceivedFrame(*adapter, keys), S_OK);
+    EXPECT_EQ(host.KMMDL_RemoveAdapter(*adapter), S_OK);
+    EXPECT_EQ(g_Wiped, 2);
+    proceed.Set();
+    EXPECT_EQ(g_Unwiped, 0);
+}
+
 TEST_F(PluginEvents, EventWithoutDataArrivesButAFrameWithoutBytesDoesNot)
 {
     Plugin& plugin = Install(16);
@@ -299,33 +319,52 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
 TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)
 {
     constexpr char kFull[] = "Event queue full";
+    constexpr size_t kLargeProbe = 64 * 1024;
+    // Probe requests that fill the queue by count, and by bytes.
+    constexpr struct {
+        size_t size;
+        size_t fitting;
+    } kFloods[] = {
+        {16, kMaxQueuedEvents},
+        {kLargeProbe, kMaxQueuedBytes / kLargeProbe},
+    };
     Plugin& plugin = Install(16);
-    Block(plugin, Plugin::kOnEvent);
+    // Each link down holds the host's thread until it is let go.
+    const auto letGo = std::make_shared<Event>(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [letGo](const PluginCall& call) {
+        return call.values[0] != 3 || letGo->Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
     StartWithAdapter();
-    host.PostEvent(*adapter, kMessageLinkDown);
-    ASSERT_TRUE(plugin.WaitForEvent(3));
 
     ULONGLONG now = GetTickCount64();
-    {
-        const auto clock = sim::HookOwnImport("GetTickCount64", [&now] { return now; });
-        const auto postProbes = [this](size_t count) {
-            for (size_t posted = 0; posted < count; ++posted)
-                host.PostEvent(*adapter, kMessageProbeRequestReceived, sim::Bytes(16));
-        };
-        postProbes(kMaxQueuedEvents + 10);
-        EXPECT_THAT(machine.traces.Find(kFull), SizeIs(1));
-        now += kDropTraceIntervalMs - 1;
-        postProbes(1);
-        EXPECT_THAT(machine.traces.Find(kFull), SizeIs(1));
-        now += 1;
-        postProbes(1);
-    }
-    proceed.Set();
+    for (size_t round = 0; round < std::size(kFloods); ++round) {
+        const auto& [size, fitting] = kFloods[round];
+        SCOPED_TRACE(Format("probe requests of %u bytes", static_cast<unsigned>(size)));
+        host.PostEvent(*adapter, kMessageLinkDown);
+        ASSERT_TRUE(plugin.WaitForEvent(3, round + 1));
+        const size_t earlier = machine.traces.Find(kFull).size();
+        now += kDropTraceIntervalMs;
+        {
+            const auto clock = sim::HookOwnImport("GetTickCount64", [&now] { return now; });
+            const auto postProbes = [this, size](size_t count) {
+                for (size_t posted = 0; posted < count; ++posted)
+                    host.PostEvent(*adapter, kMessageProbeRequestReceived, sim::Bytes(size));
+            };
+            postProbes(fitting + 10);
+            EXPECT_THAT(machine.traces.Find(kFull), SizeIs(earlier + 1));
+            now += kDropTraceIntervalMs - 1;
+            postProbes(1);
+            EXPECT_THAT(machine.traces.Find(kFull), SizeIs(earlier + 1));
+            now += 1;
+            postProbes(1);
+        }
+        letGo->Set();
 
-    const auto traces = machine.traces.Find(kFull);
-    ASSERT_THAT(traces, SizeIs(2));
-    EXPECT_THAT(traces[0].text, testing::HasSubstr(" 1 event(s) dropped"));
-    EXPECT_THAT(traces[1].text, testing::HasSubstr(" 11 event(s) dropped"));
+        const auto traces = machine.traces.Find(kFull);
+        ASSERT_THAT(traces, SizeIs(earlier + 2));
+        EXPECT_THAT(traces[earlier].text, testing::HasSubstr(" 1 event(s) dropped"));
+        EXPECT_THAT(traces[earlier + 1].text, testing::HasSubstr(" 11 event(s) dropped"));
+    }
 }
 
 TEST(StoreBuffer, KeepsItsContentWhenAskedAndLeavesNoneBehind)

@@ -181,6 +181,8 @@ HRESULT Kmmdl::KMMDL_RemoveAdapter(const PluginAdapter& adapter)
                       static_cast<const void*>(&adapter));
         return E_INVALIDARG;
     }
+    // Its keys and frames are wiped now, not when the host's thread comes to them.
+    entry->EndSession();
     entry->Retire();
     RemoveAdapter(entry);
     return S_OK;
