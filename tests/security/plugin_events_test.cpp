@@ -316,6 +316,44 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
     }
 }
 
+TEST_F(PluginEvents, FloodOfLinkUpsStopsAtItsAdaptersBoundAndLeavesAnotherAdaptersLinkAndKeysAlone)
+{
+    constexpr uint32_t kLinkDownEvent = 3;
+    constexpr uint32_t kLinkUpEvent = 2;
+    constexpr uint32_t kKeysEvent = 8;
+    Plugin& plugin = Install(16);
+    const Event letGo(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [&](const PluginCall& call) {
+        return call.values[0] != kLinkDownEvent || letGo.Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+    host.PostEvent(*adapter, kMessageLinkDown);
+    ASSERT_TRUE(plugin.WaitForEvent(kLinkDownEvent));
+
+    // As joins to the access point post them, from anyone in range.
+    const size_t flood = kMaxQueuedEvents + kMaxKeptEventsPerAdapter + 100;
+    for (size_t posted = 0; posted < flood; ++posted)
+        host.PostEvent(*adapter, kMessageLinkUp, sim::Bytes(16, 0x5A));
+    host.PostEvent(*other, kMessageLinkUp);
+    host.PostEvent(*other, kMessageOneXAuthenticated, sim::Bytes(32, 0xA5));
+    letGo.Set();
+    ASSERT_TRUE(plugin.WaitForEvent(kKeysEvent));
+
+    const auto calls = plugin.Calls(Plugin::kOnEvent);
+    const auto floodedLinkUps = std::ranges::count_if(
+        calls, [&](const PluginCall& call) { return call.adapter == mac && call.values[0] == kLinkUpEvent; });
+    EXPECT_LE(static_cast<size_t>(floodedLinkUps), kMaxQueuedEvents + kMaxKeptEventsPerAdapter);
+    EXPECT_LT(static_cast<size_t>(floodedLinkUps), flood);
+    ASSERT_GE(calls.size(), 2u);
+    const PluginCall& link = calls[calls.size() - 2];
+    EXPECT_EQ(link.adapter, otherMac);
+    EXPECT_EQ(link.values[0], kLinkUpEvent);
+    EXPECT_EQ(calls.back().adapter, otherMac);
+    EXPECT_EQ(calls.back().values[0], kKeysEvent);
+    EXPECT_THAT(machine.traces.Find("Event queue full"), SizeIs(1));
+}
+
 TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)
 {
     constexpr char kFull[] = "Event queue full";

@@ -46,7 +46,7 @@ bool EventQueue::Post(UINT message, EventPriority priority, KmmdlEventRecord rec
 bool EventQueue::Queue(UINT message, EventPriority priority, KmmdlEventRecord record)
 {
     const size_t size = SizeOf(record);
-    if (!MakeRoom(priority, size)) {
+    if (!MakeRoom(priority, record)) {
         ++m_UntracedDrops;
         return false;
     }
@@ -100,8 +100,9 @@ bool EventQueue::Fits(size_t size) const
     return m_Entries.size() < kMaxQueuedEvents && m_Bytes + size <= kMaxQueuedBytes;
 }
 
-bool EventQueue::MakeRoom(EventPriority priority, size_t size)
+bool EventQueue::MakeRoom(EventPriority priority, const KmmdlEventRecord& record)
 {
+    const size_t size = SizeOf(record);
     for (const EventPriority expendable : {EventPriority::Copy, EventPriority::Frame}) {
         while (expendable < priority && !Fits(size)) {
             const auto oldest = std::ranges::find(m_Entries, expendable, &Entry::priority);
@@ -111,7 +112,20 @@ bool EventQueue::MakeRoom(EventPriority priority, size_t size)
             ++m_UntracedDrops;
         }
     }
-    return Fits(size) || priority == EventPriority::Kept;
+    return Fits(size) || (priority == EventPriority::Kept && KeptFits(record));
+}
+
+bool EventQueue::KeptFits(const KmmdlEventRecord& record) const
+{
+    size_t count = 0;
+    size_t bytes = SizeOf(record);
+    for (const Entry& entry : m_Entries) {
+        if (entry.priority == EventPriority::Kept && IsSameAdapter(entry.record.adapter, record.adapter)) {
+            ++count;
+            bytes += SizeOf(entry.record);
+        }
+    }
+    return count < kMaxKeptEventsPerAdapter && bytes <= kMaxKeptBytesPerAdapter;
 }
 
 std::deque<EventQueue::Entry>::iterator EventQueue::Erase(std::deque<Entry>::iterator entry)

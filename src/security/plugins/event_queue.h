@@ -27,7 +27,7 @@ struct KmmdlEventRecord {
 enum class EventPriority {
     Copy,  // A probe request or a driver event, handed on as it came.
     Frame, // A received frame, or a client's arrival at the access point.
-    Kept,  // A link or key-exchange event: never dropped.
+    Kept,  // A link or key-exchange event: goes beyond the bounds, up to its adapter's own.
 };
 
 // Far above what connections and a busy access point post while the host's thread keeps up, so that only a flood
@@ -35,6 +35,10 @@ enum class EventPriority {
 inline constexpr size_t kMaxQueuedEvents = 256;
 inline constexpr size_t kMaxQueuedBytes = 1024 * 1024; // Of event data and frames.
 inline constexpr ULONGLONG kDropTraceIntervalMs = 1000;
+// Anyone in range can make the access point post link-ups, so past the bounds an adapter holds at most this many link
+// and key events, and a flood on one adapter leaves the others' connections alone.
+inline constexpr size_t kMaxKeptEventsPerAdapter = 256;
+inline constexpr size_t kMaxKeptBytesPerAdapter = 1024 * 1024;
 
 // The events on their way to the host's thread. It owns their records, and a message carries only a serial number, so
 // one that is forged, lost or never read neither leaks a record nor makes one up. Safe from any thread.
@@ -63,7 +67,8 @@ public:
 private:
     bool Queue(UINT message, EventPriority priority, KmmdlEventRecord record);
     bool Fits(size_t size) const;
-    bool MakeRoom(EventPriority priority, size_t size);
+    bool MakeRoom(EventPriority priority, const KmmdlEventRecord& record);
+    bool KeptFits(const KmmdlEventRecord& record) const;
     std::deque<Entry>::iterator Erase(std::deque<Entry>::iterator entry);
     void TraceDrops();
 
