@@ -1,6 +1,7 @@
 #include "sim/plugins.h"
 
 #include "sim/machine.h"
+#include "sim/wait.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +122,18 @@ void Plugin::On(unsigned slot, Handler handler)
 {
     const std::lock_guard lock(m_Lock);
     m_Handlers[slot] = std::move(handler);
+}
+
+std::promise<void> Plugin::HoldFirstEvent(uint32_t event)
+{
+    std::promise<void> release;
+    On(kOnEvent, [event, released = release.get_future().share(),
+                  held = std::make_shared<std::atomic<bool>>(false)](const PluginCall& call) {
+        if (call.values[0] == event && !held->exchange(true))
+            released.wait_for(std::chrono::milliseconds(kPatienceMs));
+        return S_OK;
+    });
+    return release;
 }
 
 void Plugin::Fail(unsigned slot, long result)

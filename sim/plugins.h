@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <list>
 
 namespace sim {
@@ -64,6 +65,8 @@ public:
     // Runs on the caller's thread once the call is recorded, and gives the result.
     void On(unsigned slot, Handler handler);
     void Fail(unsigned slot, long result = E_FAIL);
+    // Keeps the first call of this event inside the plug-in, and so the host's thread, until the promise is kept.
+    std::promise<void> HoldFirstEvent(uint32_t event);
 
     std::vector<PluginCall> Calls(unsigned slot) const;
     std::optional<PluginCall> WaitForCall(unsigned slot, size_t nth = 1) const;

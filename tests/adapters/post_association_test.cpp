@@ -210,13 +210,7 @@ TEST_F(PostAssociation, WhatIsQueuedBehindABusyPluginNeverReachesTheNextSession)
 {
     constexpr uint32_t kLinkUpEvent = 2;
     constexpr uint32_t kPmkidEvent = 7;
-    std::promise<void> release;
-    const auto held = std::make_shared<std::atomic<bool>>(false);
-    session.On(Plugin::kOnEvent, [released = release.get_future().share(), held](const PluginCall& event) {
-        if (event.values[0] == kPmkidEvent && !held->exchange(true))
-            released.wait_for(std::chrono::milliseconds(kPatienceMs));
-        return S_OK;
-    });
+    std::promise<void> release = session.HoldFirstEvent(kPmkidEvent);
     Play("NP");
     service.ReceiveIndication(adapter, IndicationTypePmkidCandidateList, Bytes(12));
     ASSERT_TRUE(session.WaitForEvent(kPmkidEvent));

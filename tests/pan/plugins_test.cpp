@@ -33,13 +33,7 @@ TEST_F(PanPlugins, FramesReachTheActivePluginBehindTheAdaptersAddress)
 TEST_F(PanPlugins, FramesQueuedBehindABusyPluginGoNoFurtherOnceTheAccessPointStops)
 {
     Prepare(kGroupOwnerMode, kWpa2Psk8);
-    std::promise<void> release;
-    const auto held = std::make_shared<std::atomic<bool>>(false);
-    authenticator.On(Plugin::kOnEvent, [released = release.get_future().share(), held](const PluginCall& event) {
-        if (event.values[0] == kFrameEvent && !held->exchange(true))
-            released.wait_for(std::chrono::milliseconds(kPatienceMs));
-        return S_OK;
-    });
+    std::promise<void> release = authenticator.HoldFirstEvent(kFrameEvent);
     const Bytes first = Eapol(3, 12), stale = Eapol(3, 14), next = Eapol(3, 16);
     EXPECT_EQ(service.ReceivePacket(station, first), 0u);
     ASSERT_TRUE(authenticator.WaitForEvent(kFrameEvent));
