@@ -36,7 +36,7 @@ bool ReliesOnStaticKeys(const ProfileRecord& profile)
     constexpr ProfileCipher kStaticKeyCiphers[] = {ProfileCipher::Wep40, ProfileCipher::Wep104, ProfileCipher::Vendor40,
                                                    ProfileCipher::Vendor104};
     return profile.AuthMode == ProfileAuthMode::SharedKey ||
-           std::ranges::count(kStaticKeyCiphers, profile.WepAlgorithm);
+           std::ranges::count(kStaticKeyCiphers, profile.WepAlgorithm) != 0;
 }
 
 } // namespace

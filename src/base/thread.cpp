@@ -191,6 +191,11 @@ bool CNelwaThread::IsRunning() const
     return m_Thread && !HasEnded(m_Thread.Get());
 }
 
+bool CNelwaThread::WaitForEnd(DWORD timeoutMs) const
+{
+    return !m_Thread || HasEnded(m_Thread.Get(), timeoutMs);
+}
+
 bool Timer::Start(DWORD periodMs, Repeat repeat, std::function<void()> callback)
 {
     CAutoLock lock(m_Lock);

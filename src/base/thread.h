@@ -70,6 +70,8 @@ public:
     bool Stop(DWORD timeoutMs = kStopTimeoutMs);
 
     bool IsRunning() const;
+    // True once the thread has ended, or when there is none; waits up to the time given for that.
+    bool WaitForEnd(DWORD timeoutMs) const;
     HANDLE Handle() const { return m_Thread.Get(); }
     DWORD Id() const { return m_Id; }
 

@@ -1,20 +1,12 @@
 #include "pan/workers.h"
 
 namespace tavrix {
-namespace {
-
-bool Ends(HANDLE thread, DWORD timeoutMs)
-{
-    return !thread || WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
-}
-
-} // namespace
 
 bool SoleWorker::Start(CNelwaThread::Procedure procedure)
 {
     if (m_Thread.IsRunning() && !m_StopRequested)
         return true;
-    if (!Ends(m_Thread.Handle(), kEndTimeoutMs))
+    if (!m_Thread.WaitForEnd(kEndTimeoutMs))
         return false;
     m_StopRequested = false;
     return m_Thread.Start(std::move(procedure));
@@ -24,7 +16,7 @@ void SoleWorker::Stop(DWORD timeoutMs)
 {
     m_StopRequested = true;
     m_Thread.RequestStop();
-    Ends(m_Thread.Handle(), timeoutMs);
+    m_Thread.WaitForEnd(timeoutMs);
 }
 
 } // namespace tavrix

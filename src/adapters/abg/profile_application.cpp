@@ -11,6 +11,15 @@
 namespace tavrix {
 namespace {
 
+// False, and traced, when the service or the driver kept other security than the profile needs.
+bool TakesSecurity(CBasicabg_802_1x& security, const ProfileRecord& profile)
+{
+    if (!security.SendSecurityParameters(profile).isIncomplete)
+        return true;
+    TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
+    return false;
+}
+
 constexpr char kDefaultLegacyProfileName[] = "M4RV0L1ST88";
 constexpr uint16_t kBand52Channel = 0x100;
 constexpr size_t kDesiredBssidSize = 20;
@@ -92,10 +101,8 @@ void CBasicabgAdapter::ConfigureDriverFor(const ProfileRecord& profile)
         SetMandatoryBssid(std::string(TextOf(profile.MandatoryAp)));
 
     CBasicabg_802_1x security(m_Record);
-    if (m_BlobFlags.security && security.SendSecurityParameters(profile).isIncomplete) {
-        TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
+    if (m_BlobFlags.security && !TakesSecurity(security, profile))
         FailPreAssociation();
-    }
     if (m_BlobFlags.connection && !(profile.ProfileType & kProfileTypeVendorSecurity) &&
         !security.SetRadioMeasurementStatus(profile.CiscoFeatures & kCiscoRadioMeasurement)) {
         TRACE_FAILURE("NelwaSvc: Failed to SetRadioMeasurementStatus().\n");
@@ -119,10 +126,8 @@ void CBasicabgAdapter::SetMandatoryBssid(const std::string& hexText) const
 
 Status CBasicabgAdapter::ApplyValidatedProfile(ProfileRecord& profile)
 {
-    if (CBasicabg_802_1x(m_Record).SendSecurityParameters(profile).isIncomplete) {
-        TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
+    if (CBasicabg_802_1x security(m_Record); !TakesSecurity(security, profile))
         return Status::CurrentProfileRefused;
-    }
     if (SetBandType(profile.Band) != Status::Success) {
         EvTraceString(TraceLevel::LogFailure, ToNumber(Status::NotSupported),
                       "Failed to set band type - possibly not supported in the driver.");
