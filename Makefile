@@ -8,10 +8,16 @@ JOBS ?= $(shell nproc)
 run: build
 	@scripts/run-in-wine build/release/bin/demo.exe
 
-# Runs every test, against a build with undefined-behaviour traps and library assertions.
-test: build build/checked/build.ninja
+# Runs every test, against a build with undefined-behaviour traps and library assertions. T=NAME builds and runs only
+# the test program NAME, with ARGS as its arguments.
+test: $(if $(T),,build) build/checked/build.ninja
+ifdef T
+	@cmake --build --preset checked -j $(JOBS) -t $(T)
+	@scripts/run-in-wine build/checked/bin/$(T).exe $(ARGS)
+else
 	@cmake --build --preset checked -j $(JOBS)
 	@ctest --preset checked -j $(JOBS)
+endif
 
 # Builds build/release/bin/TavrixIhv.dll and the simulated machine.
 build: build/release/build.ninja
