@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "adapters/abg/driver_profile.h"
 #include "adapters/abg/driver_settings.h"
 #include "adapters/abg/iapp_tokens.h"
@@ -247,6 +249,8 @@ private:
     SecretBytes m_DeferredKey;
 
     // Simple config (simple_config.cpp)
+    bool StartWscSession(CKmmdlWscPluginIf& wsc) const;
+    Reply RunWscSession(const std::function<KmmdlResult(CKmmdlWscPluginIf&)>& step);
     Reply GetWSCNetworkList(const Request&);
     Reply GetWSCRegistrars(const Request&);
     Reply GetWSCEnrollees(const Request&);
