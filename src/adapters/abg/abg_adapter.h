@@ -71,9 +71,9 @@ protected:
     // The driver's settings
     void ProcessPowerSourceEvent() override;
     Status QueryPowerIndex(uint32_t& index) const;
-    // Sends nothing for a number that is no index, such as the 0 of "none stored".
-    std::optional<OidResult> SetPowerIndex(uint32_t index);
-    // Sends the power index that the user chose, and notes that the adapter is on.
+    OidResult SetPowerIndex(uint32_t index);
+    uint32_t RadioOnPowerIndex() const;
+    // Sends the index that the radio comes on with, and notes that the adapter is on.
     void RestorePowerState();
     // A switch that cannot be read counts as on.
     bool QueryHWRadioSwitch() const;
