@@ -132,9 +132,17 @@ Reply CBasicabgAdapter::SwitchRadio(bool on, uint32_t index)
     return SetRadioState(on);
 }
 
+bool CBasicabgAdapter::DriverHoldsTheRadioOffIndex() const
+{
+    uint32_t index = 0;
+    return QueryPowerIndex(index) == Status::Success && index == kRadioOffPowerIndex;
+}
+
+// The driver's own index is left alone unless the user chose one or the radio was left off.
 void CBasicabgAdapter::RestorePowerState()
 {
-    SetPowerIndex(RadioOnPowerIndex());
+    if (Settings().GetAppPowerIndex().value != 0 || DriverHoldsTheRadioOffIndex())
+        SetPowerIndex(RadioOnPowerIndex());
     Settings().SetAdapterState(true);
 }
 

@@ -384,6 +384,13 @@ TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
         EXPECT_EQ(Stored(application, "AdapterState"), "#1");
         EXPECT_EQ(Ask(828), Served({1, 0}));
     }
+
+    SCOPED_TRACE("a new start with the radio on and no index chosen leaves the driver's own index");
+    application.DeleteValue("PowerIndex");
+    adapter.classKey.DeleteValue("PowerIndex");
+    driver.Store(kOidPowerIndex, Word(3));
+    Arrive();
+    EXPECT_EQ(driver.Stored(kOidPowerIndex), Word(3));
 }
 
 } // namespace
