@@ -45,6 +45,12 @@ ADAPTER_LIST_RECORD Describe(const CBasicAdapter& adapter)
     return entry;
 }
 
+// A refused index, or an adapter that is not bound, leaves the radio as it was.
+bool SwitchedTheRadio(const Reply& reply)
+{
+    return reply.Flag() != 0 && reply.StatusWord() == Status::Success;
+}
+
 // Unlike other failures, this one has its flag set.
 Reply AdapterUnavailable()
 {
@@ -105,7 +111,7 @@ Reply CTavrixAdapters::ServeRequest(CBasicAdapter& adapter, const Request& reque
         SignalAllAdapters(EventCode::EndScan);
     if (code == RequestCode::SetDriverParam018 && reply.Flag() != 0)
         SignalAllAdapters(EventCode::Registration);
-    if (code == RequestCode::RadioOff || code == RequestCode::RadioOn)
+    if ((code == RequestCode::RadioOff || code == RequestCode::RadioOn) && SwitchedTheRadio(reply))
         SignalAllAdapters(EventCode::AdapterState);
     if (reply.RestartsAdapter())
         StartTcpIpConfigThread(adapter.GetAdapterRecord());

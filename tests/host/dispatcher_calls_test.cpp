@@ -275,6 +275,7 @@ TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
         bool scanListInUse;
         uint32_t replyFlag;
         std::vector<EventCode> events;
+        Status status = Status::Success;
     } steps[] = {
         {805, false, 1, {}},
         {804, true, 1, {}},
@@ -284,12 +285,16 @@ TEST_F(Dispatcher, SomeRequestsAreNewsForEveryAdapter)
         {805, false, 1, {}},
         {700, false, 0, {}},
         {700, false, 1, {EventCode::Registration}},
-        {750, false, 0, {EventCode::AdapterState}},
+        // The radio is news only when it switched: not when the driver refused, nor for an adapter that is not bound.
+        {750, false, 0, {}, Status::DriverRejected},
+        {751, false, 0, {}, Status::DriverRejected},
+        {750, false, 1, {}, Status::AdapterNotBound},
+        {750, false, 1, {EventCode::AdapterState}},
         {751, false, 1, {EventCode::AdapterState}},
     };
     for (const auto& step : steps) {
         adapter.SetScanListInUse(Request(Block(831)), step.scanListInUse);
-        adapter.reply = Reply::Success().WithFlag(step.replyFlag);
+        adapter.reply = Reply::Of(step.status).WithFlag(step.replyFlag);
         EXPECT_EQ(Send(adapter, step.request).Flag(), step.replyFlag);
         EXPECT_EQ(std::exchange(other.events, {}), step.events) << "step " << &step - steps;
     }

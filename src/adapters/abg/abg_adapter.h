@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "adapters/abg/driver_profile.h"
 #include "adapters/abg/driver_settings.h"
 #include "adapters/abg/iapp_tokens.h"
@@ -69,9 +71,10 @@ protected:
     // The driver's settings
     void ProcessPowerSourceEvent() override;
     Status QueryPowerIndex(uint32_t& index) const;
-    // Sends nothing for a number that is no index, such as the 0 of "none stored".
-    std::optional<OidResult> SetPowerIndex(uint32_t index);
-    // Sends the power index that the user chose, and notes that the adapter is on.
+    OidResult SetPowerIndex(uint32_t index);
+    uint32_t RadioOnPowerIndex() const;
+    bool DriverHoldsTheRadioOffIndex() const;
+    // Brings the radio on where it was left off or the user chose an index, and notes that the adapter is on.
     void RestorePowerState();
     // A switch that cannot be read counts as on.
     bool QueryHWRadioSwitch() const;
@@ -247,6 +250,8 @@ private:
     SecretBytes m_DeferredKey;
 
     // Simple config (simple_config.cpp)
+    bool StartWscSession(CKmmdlWscPluginIf& wsc) const;
+    Reply RunWscSession(const std::function<KmmdlResult(CKmmdlWscPluginIf&)>& step);
     Reply GetWSCNetworkList(const Request&);
     Reply GetWSCRegistrars(const Request&);
     Reply GetWSCEnrollees(const Request&);

@@ -10,6 +10,8 @@ namespace {
 // Clients count the power index from 1, the driver from 0.
 constexpr uint32_t kHighestPowerIndex = 7;
 constexpr uint32_t kRadioOffPowerIndex = 6;
+// What a radio comes on with when neither the user nor the registry names an index.
+constexpr uint32_t kDefaultPowerIndex = 1;
 
 struct POWER_INDEX_RECORD {
     uint32_t Highest;
@@ -40,6 +42,11 @@ bool IsPowerIndex(uint32_t index)
     return index >= 1 && index <= kHighestPowerIndex;
 }
 
+bool KeepsTheRadioOn(uint32_t index)
+{
+    return IsPowerIndex(index) && index != kRadioOffPowerIndex;
+}
+
 uint32_t ToIbssTxPowerLevel(int16_t percent)
 {
     const auto reaches = [percent](const auto& level) { return percent <= level.to; };
@@ -58,14 +65,24 @@ void CBasicabgAdapter::ProcessPowerSourceEvent()
         TRACE_FAILURE("Failed to set power source\n");
 }
 
-std::optional<OidResult> CBasicabgAdapter::SetPowerIndex(uint32_t index)
+OidResult CBasicabgAdapter::SetPowerIndex(uint32_t index)
 {
-    if (!IsPowerIndex(index))
-        return std::nullopt;
     OidResult result = m_Driver.Set(Oid::PowerIndex, index - 1);
-    if (result)
+    // The driver starts with the class key's index, which is also what the radio comes back on with.
+    if (result && index != kRadioOffPowerIndex)
         Settings().SetPowerIndex(index - 1);
     return result;
+}
+
+// The user's choice; else the index in force before the radio went off, which the class key keeps.
+uint32_t CBasicabgAdapter::RadioOnPowerIndex() const
+{
+    const CBasicabgReg settings = Settings();
+    for (const uint32_t index : {settings.GetAppPowerIndex().value, settings.GetPowerIndex().value}) {
+        if (KeepsTheRadioOn(index))
+            return index;
+    }
+    return kDefaultPowerIndex;
 }
 
 Status CBasicabgAdapter::QueryPowerIndex(uint32_t& index) const
@@ -103,21 +120,29 @@ Reply CBasicabgAdapter::TurnRadioOff(const Request&)
 
 Reply CBasicabgAdapter::TurnRadioOn(const Request&)
 {
-    return SwitchRadio(true, Settings().GetAppPowerIndex().value);
+    return SwitchRadio(true, RadioOnPowerIndex());
 }
 
 // A refused index leaves the radio as it was, and the registry saying so.
 Reply CBasicabgAdapter::SwitchRadio(bool on, uint32_t index)
 {
-    if (const auto sent = SetPowerIndex(index); sent && !*sent)
-        return DriverFailure(*sent);
+    if (const OidResult sent = SetPowerIndex(index); !sent)
+        return DriverFailure(sent);
     Settings().SetAdapterState(on);
     return SetRadioState(on);
 }
 
+bool CBasicabgAdapter::DriverHoldsTheRadioOffIndex() const
+{
+    uint32_t index = 0;
+    return QueryPowerIndex(index) == Status::Success && index == kRadioOffPowerIndex;
+}
+
+// The driver's own index is left alone unless the user chose one or the radio was left off.
 void CBasicabgAdapter::RestorePowerState()
 {
-    SetPowerIndex(Settings().GetAppPowerIndex().value);
+    if (Settings().GetAppPowerIndex().value != 0 || DriverHoldsTheRadioOffIndex())
+        SetPowerIndex(RadioOnPowerIndex());
     Settings().SetAdapterState(true);
 }
 

@@ -46,7 +46,7 @@ OidResult SendToDriver(const DriverChannel& driver, KmmdlResult built, PROBE_REQ
 
 } // namespace
 
-bool CBasicabgAdapter::OpenWscSession(Wsc& wsc)
+bool CBasicabgAdapter::StartWscSession(Wsc& wsc) const
 {
     struct PAN_WPS_SESSION_RECORD {
         uint8_t Unused[24];
@@ -55,10 +55,29 @@ bool CBasicabgAdapter::OpenWscSession(Wsc& wsc)
     };
     static_assert(sizeof(PAN_WPS_SESSION_RECORD) == Wsc::kSessionRecordSize);
 
-    // What a client left unfetched of the last session's record must not pass for the start of this one's.
-    m_WscConfigCopy.Begin({});
     const PAN_WPS_SESSION_RECORD session{{}, m_Record.mac, {}};
     return wsc.Start(&session, sizeof(session)) == S_OK;
+}
+
+// What a client left unfetched of the last session's record must not pass for the start of this one's.
+bool CBasicabgAdapter::OpenWscSession(Wsc& wsc)
+{
+    m_WscConfigCopy.Begin({});
+    return StartWscSession(wsc);
+}
+
+// A request whose step fails ends the session it started and keeps what is left of the last session's record.
+Reply CBasicabgAdapter::RunWscSession(const std::function<KmmdlResult(Wsc&)>& step)
+{
+    const auto wsc = WscPlugin();
+    if (!wsc || !StartWscSession(*wsc))
+        return Reply::Failure(Status::GeneralFailure);
+    if (step(*wsc) != S_OK) {
+        wsc->Stop();
+        return Reply::Failure(Status::GeneralFailure);
+    }
+    m_WscConfigCopy.Begin({});
+    return Reply::Success();
 }
 
 void CBasicabgAdapter::NotifyWscNetworkFound() const
@@ -115,23 +134,19 @@ Reply CBasicabgAdapter::GetWSCConfigData(const Request&)
 Reply CBasicabgAdapter::StartWSCRegistration(const Request& request)
 {
     TRACE_INFO("StartWSCRegistration");
-    const auto wsc = WscPlugin();
-    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) && wsc->StartRegistration(CopyOf(request).data()) == S_OK);
+    return RunWscSession([&request](Wsc& wsc) { return wsc.StartRegistration(CopyOf(request).data()); });
 }
 
 Reply CBasicabgAdapter::StartWSCRegistrar(const Request&)
 {
     TRACE_INFO("StartWSCRegistrar() WSC");
-    const auto wsc = WscPlugin();
-    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) && wsc->StartRegistrar(1) == S_OK);
+    return RunWscSession([](Wsc& wsc) { return wsc.StartRegistrar(1); });
 }
 
 Reply CBasicabgAdapter::StartWSCRegistrarDiscovery(const Request& request)
 {
     TRACE_INFO("StartWSCRegistrarDiscovery() WSC");
-    const auto wsc = WscPlugin();
-    return Reply::SuccessIf(wsc && OpenWscSession(*wsc) &&
-                            wsc->StartRegistrarDiscovery(CopyOf(request).data()) == S_OK);
+    return RunWscSession([&request](Wsc& wsc) { return wsc.StartRegistrarDiscovery(CopyOf(request).data()); });
 }
 
 Reply CBasicabgAdapter::CancelWSCEnrollee(const Request&)

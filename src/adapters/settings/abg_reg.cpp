@@ -40,9 +40,16 @@ struct CountedSetting {
     {
         return key.WriteNumber(name, setting >= 1 && setting <= count ? setting - 1 : storedForOthers);
     }
+
+    // 0 for a value that is missing or out of range.
+    uint32_t FromStored(const std::optional<uint32_t>& stored) const
+    {
+        return stored && *stored < count ? *stored + 1 : 0;
+    }
 };
 
-constexpr CountedSetting kAppPowerIndex = {"PowerIndex", 7, 0};
+// The class key keeps the driver's index as a decimal, the subkey the user's choice as a number.
+constexpr CountedSetting kPowerIndex = {"PowerIndex", 7, 0};
 constexpr CountedSetting kPrefBand = {"PrefBand", 3, 2};
 constexpr CountedSetting kDisableAdHoc = {"DisableAdHoc", 3, 0};
 constexpr uint32_t kAdHocAllowed = 1;
@@ -176,8 +183,13 @@ StoredSetting CBasicabgReg::GetRecommendedATIMWindow() const
 StoredSetting CBasicabgReg::GetAppPowerIndex() const
 {
     const RegistryKey key = ApplicationKey(KEY_QUERY_VALUE);
-    const auto stored = key.ReadNumber(kAppPowerIndex.name);
-    return {stored && *stored < kAppPowerIndex.count ? *stored + 1 : 0, static_cast<bool>(key)};
+    return {kPowerIndex.FromStored(key.ReadNumber(kPowerIndex.name)), static_cast<bool>(key)};
+}
+
+StoredSetting CBasicabgReg::GetPowerIndex() const
+{
+    const RegistryKey key = ClassKey();
+    return {kPowerIndex.FromStored(ReadNumberText(key, kPowerIndex.name)), static_cast<bool>(key)};
 }
 
 StoredSetting CBasicabgReg::GetAdapterHWRadioState() const
@@ -264,7 +276,7 @@ bool CBasicabgReg::SetAdapterHWRadioState(uint32_t flag) const
 
 bool CBasicabgReg::SetAppPowerIndex(uint32_t index) const
 {
-    return kAppPowerIndex.Write(ApplicationKey(KEY_SET_VALUE), index);
+    return kPowerIndex.Write(ApplicationKey(KEY_SET_VALUE), index);
 }
 
 RegistryKey CBasicabgReg::ClassKey(REGSAM access) const

@@ -77,6 +77,8 @@ public:
     StoredSetting GetRecommendedATIMWindow() const;
     // These take a missing value for the default.
     StoredSetting GetAppPowerIndex() const;
+    // The index that SetPowerIndex stored, in the clients' numbering; 0 when none is.
+    StoredSetting GetPowerIndex() const;
     StoredSetting GetAdapterHWRadioState() const;
     StoredSetting GetDiversityOverride() const;
     StoredSetting GetScanWhenAssociated() const;

@@ -114,6 +114,7 @@ TEST_F(Queries, DriversFailureComesBackWithoutData)
 
 TEST_F(Queries, ValueThatHasNoMeaningIsNotPassedOn)
 {
+    Arrive(); // which sends a power index of its own
     driver.Store(0xFF100006, Word(3));
     driver.Store(0xFF10000F, Word(7));
     EXPECT_EQ(Ask(24), Refused(285536));

@@ -4,7 +4,6 @@ namespace sim {
 namespace {
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 using Setters = RequestTest<Generation::Harvo>;
 
 constexpr uint32_t kOidPowerIndex = 0xFF10000F;
@@ -136,14 +135,17 @@ TEST_F(Setters, EachChoiceReachesTheDriverAndTheRegistryInTheirOwnNumbers)
 
 TEST_F(Setters, WhatTheDriverRefusesIsReportedAndNotStored)
 {
+    Arrive();
     for (const Setter& setter : kSetters) {
         SCOPED_TRACE(setter.code);
         const bool isEventLogging = setter.code == 37;
         const bool isDiversity = setter.code == 23;
+        // The arriving adapter has stored the power index that its radio came on with.
+        const std::string before = setter.valueName ? Stored(setter.valueName) : "";
         driver.FailWithStatus(setter.oid, 1);
         EXPECT_EQ(Ask(setter.code, setter.choices[0].request),
                   Refused(isDiversity ? kGeneralFailure : kDriverRejected));
-        EXPECT_EQ(setter.valueName ? Stored(setter.valueName) : "", isEventLogging ? "#1" : "");
+        EXPECT_EQ(setter.valueName ? Stored(setter.valueName) : "", isEventLogging ? "#1" : before);
     }
 }
 
@@ -279,13 +281,13 @@ TEST_F(Setters, ActionGoesOutWithItsOwnType)
 TEST_F(Setters, ChosenPowerIndexOutlastsABadRequestTheRadioSwitchAndTheAdapter)
 {
     EXPECT_EQ(Ask(751), Served());
-    EXPECT_THAT(driver.Sets(kOidPowerIndex), IsEmpty());
+    EXPECT_THAT(driver.Sets(kOidPowerIndex), ElementsAre(Word(0)));
     EXPECT_EQ(Ask(817, Word(3)), Served());
     EXPECT_EQ(Ask(817, Word(8)), Refused(kInvalidRequest));
 
     EXPECT_EQ(Ask(750), Served());
     EXPECT_THAT(driver.Sets(kOidPowerIndex), ElementsAre(Word(5)));
-    EXPECT_EQ(Stored("PowerIndex"), "5");
+    EXPECT_EQ(Stored("PowerIndex"), "2") << "the driver starts with the radio on";
     EXPECT_EQ(Stored(application, "AdapterState"), "#0");
     EXPECT_EQ(Ask(828), Served({0, 0}));
 
@@ -302,20 +304,93 @@ TEST_F(Setters, ChosenPowerIndexOutlastsABadRequestTheRadioSwitchAndTheAdapter)
 
 TEST_F(Setters, RadioThatTheDriverWillNotSwitchStaysAsItWasEverywhere)
 {
+    const auto adapterStatePulses = [this] { return machine.pulses.Count("Global\\OLVAST_ADAPTER_STATE_EVENT"); };
     EXPECT_EQ(Ask(817, Word(3)), Served());
     driver.FailWithStatus(kOidPowerIndex, 1);
     EXPECT_EQ(Ask(750), Refused(kDriverRejected));
     EXPECT_EQ(Stored(application, "AdapterState"), "#1");
     EXPECT_EQ(Stored("PowerIndex"), "2");
     EXPECT_EQ(Ask(828), Served({1, 0}));
+    EXPECT_EQ(adapterStatePulses(), 0u);
 
     driver.Heal(kOidPowerIndex);
     EXPECT_EQ(Ask(750), Served());
+    EXPECT_EQ(adapterStatePulses(), 1u);
     driver.FailWithStatus(kOidPowerIndex, 1);
     EXPECT_EQ(Ask(751), Refused(kDriverRejected));
     EXPECT_EQ(Stored(application, "AdapterState"), "#0");
-    EXPECT_EQ(Stored("PowerIndex"), "5");
+    EXPECT_EQ(Stored("PowerIndex"), "2");
     EXPECT_EQ(Ask(828), Served({0, 0}));
+    EXPECT_EQ(adapterStatePulses(), 1u);
+}
+
+// However the radio comes back on, the driver is left with an index that keeps it on: the user's choice, else the one
+// in force before the radio went off, else index 1. The class key keeps that index for the driver's next start.
+TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
+{
+    enum class Step { Off, On, Choose4, Choose6, Resume, Restart };
+    constexpr uint32_t kRadioOff = 5, kDefault = 0;
+    const struct {
+        const char* way;
+        std::optional<uint32_t> inForce;
+        std::vector<Step> steps;
+        uint32_t sent;
+    } kWays[] = {
+        {"off and on, with no index known", {}, {Step::Off, Step::On}, kDefault},
+        {"off and on", 2, {Step::Off, Step::On}, 2},
+        {"off twice, then on", 2, {Step::Off, Step::Off, Step::On}, 2},
+        {"a choice before off", 2, {Step::Choose4, Step::Off, Step::On}, 3},
+        {"a choice while off", 2, {Step::Off, Step::Choose4, Step::On}, 3},
+        {"the radio-off index chosen", 2, {Step::Choose6, Step::Off, Step::On}, kDefault},
+        {"a resume while off", 2, {Step::Off, Step::Resume}, 2},
+        {"a resume while off, with no index known", {}, {Step::Off, Step::Resume}, kDefault},
+        {"a new start while off", 2, {Step::Off, Step::Restart}, 2},
+        {"a new start with the radio off from before", kRadioOff, {Step::Restart}, kDefault},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        Arrive();
+        application.DeleteValue("PowerIndex");
+        application.SetNumber("AdapterState", way.inForce == kRadioOff ? 0 : 1);
+        adapter.classKey.DeleteValue("PowerIndex");
+        if (way.inForce) {
+            adapter.classKey.SetText("PowerIndex", std::to_string(*way.inForce));
+            driver.Store(kOidPowerIndex, Word(*way.inForce));
+        }
+        for (const Step step : way.steps) {
+            switch (step) {
+            case Step::Off:
+                EXPECT_EQ(Ask(750), Served());
+                break;
+            case Step::On:
+                EXPECT_EQ(Ask(751), Served());
+                break;
+            case Step::Choose4:
+                EXPECT_EQ(Ask(817, Word(4)), Served());
+                break;
+            case Step::Choose6:
+                EXPECT_EQ(Ask(817, Word(6)), Served());
+                break;
+            case Step::Resume:
+                SendMessageA(FindWindowA("NelwaClass", "NelwaWindow"), WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0);
+                break;
+            case Step::Restart:
+                Arrive();
+                break;
+            }
+        }
+        EXPECT_EQ(driver.Stored(kOidPowerIndex), Word(way.sent));
+        EXPECT_EQ(Stored("PowerIndex"), std::to_string(way.sent));
+        EXPECT_EQ(Stored(application, "AdapterState"), "#1");
+        EXPECT_EQ(Ask(828), Served({1, 0}));
+    }
+
+    SCOPED_TRACE("a new start with the radio on and no index chosen leaves the driver's own index");
+    application.DeleteValue("PowerIndex");
+    adapter.classKey.DeleteValue("PowerIndex");
+    driver.Store(kOidPowerIndex, Word(3));
+    Arrive();
+    EXPECT_EQ(driver.Stored(kOidPowerIndex), Word(3));
 }
 
 } // namespace

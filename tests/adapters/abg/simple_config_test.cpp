@@ -141,6 +141,28 @@ TEST_F(SimpleConfig, TheConfigurationRecordIsFetchedOnceAndHandedOutInPieces)
     }
 }
 
+TEST_F(SimpleConfig, ASessionThatFailsAfterItOpenedIsEndedAndKeepsTheLastSessionsRecord)
+{
+    const Bytes record = Pattern(kConfigDataSize, 1);
+    plugin.Answer(kConfigDataSlot, record);
+    Ask(kGetConfigData);
+    plugin.Answer(kConfigDataSlot, Pattern(kConfigDataSize, 2));
+
+    size_t piece = 1;
+    for (const Bridge& bridge : kBridges) {
+        if (!bridge.opensSession)
+            continue;
+        SCOPED_TRACE(bridge.code);
+        plugin.Fail(bridge.slot, S_FALSE);
+        ExpectFailure(Ask(bridge));
+        EXPECT_THAT(plugin.Slots(), ElementsAre(Plugin::kStart, bridge.slot, Plugin::kStop));
+        plugin.On(bridge.slot, {});
+
+        EXPECT_EQ(Ask(kGetConfigData).data, record.Slice(1500 * piece++, 1500));
+        EXPECT_THAT(plugin.Slots(), IsEmpty()) << "the record is not fetched again";
+    }
+}
+
 TEST_F(SimpleConfig, ANewSessionDropsTheRestOfTheLastSessionsRecord)
 {
     plugin.Answer(kConfigDataSlot, Pattern(kConfigDataSize, 1));
