@@ -47,7 +47,12 @@ public:
         return Set("EnableSharing", type == ICSSHARINGTYPE_PUBLIC ? Sharing::Public : Sharing::Private);
     }
 
-    UNSERVED(get_SharingConnectionType, SHARINGCONNECTIONTYPE*)
+    HRESULT get_SharingConnectionType(SHARINGCONNECTIONTYPE* type) override
+    {
+        *type = entry.sharing == Sharing::Private ? ICSSHARINGTYPE_PRIVATE : ICSSHARINGTYPE_PUBLIC;
+        return m_Model.Enter("get_SharingConnectionType", entry.name);
+    }
+
     UNSERVED(get_InternetFirewallEnabled, VARIANT_BOOL*)
     UNSERVED(DisableInternetFirewall)
     UNSERVED(EnableInternetFirewall)

@@ -70,6 +70,7 @@ public:
     std::optional<Connection> IcsFindConnection(const Match& match);
 
     bool IsShared(const Connection& connection);
+    SharingRole RoleOf(const Connection& connection);
     void SetRole(const Connection& connection, SharingRole role);
 
 private:
@@ -169,6 +170,18 @@ bool SharingSession::IsShared(const Connection& connection)
            enabled != VARIANT_FALSE;
 }
 
+SharingRole SharingSession::RoleOf(const Connection& connection)
+{
+    const auto configuration = ConfigurationOf(connection);
+    VARIANT_BOOL enabled = VARIANT_FALSE;
+    SHARINGCONNECTIONTYPE type = ICSSHARINGTYPE_PUBLIC;
+    if (!configuration || !Check("get_SharingEnabled", configuration->get_SharingEnabled(&enabled)) ||
+        enabled == VARIANT_FALSE ||
+        !Check("get_SharingConnectionType", configuration->get_SharingConnectionType(&type)))
+        return SharingRole::None;
+    return type == ICSSHARINGTYPE_PRIVATE ? SharingRole::Private : SharingRole::Public;
+}
+
 void SharingSession::SetRole(const Connection& connection, SharingRole role)
 {
     const auto configuration = ConfigurationOf(connection);
@@ -237,32 +250,70 @@ ICS_CONNECTION_REPLY IcsGetConnectionList(ICS_CONNECTION_LIST& list, const ADAPT
 
 namespace {
 
+struct SharedConnection {
+    GUID guid;
+    SharingRole role;
+
+    bool operator==(const SharedConnection&) const = default;
+};
+
+// Every connection that is shared, and how. A connection whose sharing cannot be read ends the reading with its
+// failure.
+HRESULT ReadSharing(std::vector<SharedConnection>& shared)
+{
+    SharingSession session;
+    session.IcsFindConnection([&](const Connection& connection) {
+        if (const SharingRole role = session.RoleOf(connection); role != SharingRole::None)
+            shared.push_back({connection.guid, role});
+        return false;
+    });
+    return session.Result();
+}
+
+void SetAndTrace(const SharedConnection& connection, SharingRole role)
+{
+    if (const HRESULT result = SetConnectionSharing(WithGuid(connection.guid), role); FAILED(result))
+        TRACE_FAILURE("IcsSetSharing: restoring %s failed with %08x", GuidToString(connection.guid).c_str(),
+                      static_cast<unsigned>(result));
+}
+
+// Gives each connection back the side that it had. A side is held by one connection at a time, so what differs is
+// ended first; that includes a share that the sharing manager ended for another connection's sake.
+void RestoreSharing(const std::vector<SharedConnection>& before)
+{
+    std::vector<SharedConnection> now;
+    if (const HRESULT result = ReadSharing(now); FAILED(result)) {
+        TRACE_FAILURE("IcsSetSharing: reading the sharing to restore it failed with %08x",
+                      static_cast<unsigned>(result));
+        return;
+    }
+    for (const SharedConnection& connection : now) {
+        if (std::ranges::find(before, connection) == before.end())
+            SetAndTrace(connection, SharingRole::None);
+    }
+    for (const SharedConnection& connection : before) {
+        if (std::ranges::find(now, connection) == now.end())
+            SetAndTrace(connection, connection.role);
+    }
+}
+
 // Listed connections go by GUID, since the listed name may have been cut.
 HRESULT EndSharing(const ICS_CONNECTION_LIST& list)
 {
-    HRESULT firstFailure = S_OK;
     for (const ICS_CONNECTION_ENTRY& entry : list.entries) {
-        const HRESULT result = SetConnectionSharing(WithGuid(entry.Guid), SharingRole::None);
-        firstFailure = FAILED(firstFailure) ? firstFailure : result;
+        if (const HRESULT result = SetConnectionSharing(WithGuid(entry.Guid), SharingRole::None); FAILED(result))
+            return result;
     }
-    return firstFailure;
+    return S_OK;
 }
 
-// What this call switches on, it switches off again when the adapter cannot become the private side.
 HRESULT ShareWith(const ICS_CONNECTION_ENTRY& own, bool hasInternet, std::string_view publicName)
 {
-    HRESULT publicResult = S_OK;
-    bool publicSwitchedOn = false;
     if (hasInternet) {
-        bool wasShared = false;
-        IcsIsConnectionShared(publicName, wasShared);
-        publicResult = IcsSetConnectionSharing(publicName, SharingRole::Public);
-        publicSwitchedOn = SUCCEEDED(publicResult) && !wasShared;
+        if (const HRESULT result = IcsSetConnectionSharing(publicName, SharingRole::Public); FAILED(result))
+            return result;
     }
-    const HRESULT privateResult = SetConnectionSharing(WithGuid(own.Guid), SharingRole::Private);
-    if (FAILED(privateResult) && publicSwitchedOn)
-        IcsSetConnectionSharing(publicName, SharingRole::None);
-    return FAILED(publicResult) ? publicResult : privateResult;
+    return SetConnectionSharing(WithGuid(own.Guid), SharingRole::Private);
 }
 
 } // namespace
@@ -270,12 +321,19 @@ HRESULT ShareWith(const ICS_CONNECTION_ENTRY& own, bool hasInternet, std::string
 HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
                       std::string_view publicName)
 {
-    if (!enable)
-        return EndSharing(list);
     const auto own = std::ranges::find(list.entries, record.guid, &ICS_CONNECTION_ENTRY::Guid);
-    if (own == list.entries.end())
+    if (enable && own == list.entries.end())
         return kNoListedConnection;
-    return ShareWith(*own, std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet), publicName);
+    // Without knowing what was shared, a failure could not be undone.
+    std::vector<SharedConnection> before;
+    if (const HRESULT result = ReadSharing(before); FAILED(result))
+        return result;
+    const HRESULT result =
+        enable ? ShareWith(*own, std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet), publicName)
+               : EndSharing(list);
+    if (FAILED(result))
+        RestoreSharing(before);
+    return result;
 }
 
 HRESULT IcsSetConnectionSharing(std::string_view name, SharingRole role)

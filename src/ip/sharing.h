@@ -45,8 +45,9 @@ ICS_CONNECTION_REPLY IcsGetConnectionList(ICS_CONNECTION_LIST& list, const ADAPT
 // The adapter's own connection was not among those last listed.
 inline constexpr HRESULT kNoListedConnection = HRESULT_FROM_WIN32(ERROR_NO_MATCH);
 
-// Shares the named connection with the adapter, or ends sharing on every listed one. Takes every step and gives the
-// first failure; a public side that it switched on is switched off again when the adapter cannot be the private side.
+// Shares the named connection with the adapter, or ends sharing on every listed one. The first step that fails ends it,
+// and every connection is given back the side that it had before: also one whose share the sharing manager ended for
+// this call. When what is shared cannot be read first, nothing is changed.
 HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
                       std::string_view publicName);
 

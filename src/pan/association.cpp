@@ -235,8 +235,8 @@ DWORD CPelnoAdapter::StopPostAssociate(const MacAddress& peer, uint32_t associat
     const bool servedAsGroupOwner = std::exchange(m_ServesAsGroupOwner, false);
     m_NetworkListWorker.Stop(kLetWorkerGo);
     m_DhcpManager.StopIcsMonitor();
-    if (servedAsGroupOwner)
-        m_DhcpManager.StartOrStopDHCPService(false);
+    if (servedAsGroupOwner && !m_DhcpManager.StartOrStopDHCPService(false))
+        TRACE_FAILURE("CPelnoAdapter:: StopPostAssociate - the DHCP service did not stop, and keeps its address\r\n");
     if (SetPanPlugins())
         TRACE_INFO("CPelnoAdapter:: StopPostAssociate - WPA plugin found, stopping...\r\n");
     else

@@ -66,21 +66,27 @@ bool CDhcpManager::IsAddressBeingAssigned()
 
 bool CDhcpManager::InitializePANAdapterIPAddress(const ProfileRecord* profile)
 {
+    return AssignThroughTcpip(profile) != AddressOutcome::Failed;
+}
+
+CDhcpManager::AddressOutcome CDhcpManager::AssignThroughTcpip(const ProfileRecord* profile)
+{
+    using enum AddressOutcome;
     if (!IsDhcpServerInUse(profile))
-        return false;
+        return Failed;
     CTcpIpMgr& tcpip = m_Owner.TcpIpManager();
     TCPIP_SETTINGS settings = tcpip.GetIPv4Settings();
     const auto configured = ParseIpv4Leniently(ConfiguredAddress());
     if (!configured)
-        return false;
+        return Failed;
 
     const std::string wanted = FormatIpv4(*configured);
     const bool holdsIt = IsUsableAddress(wanted) && TextOf(settings.IpAddress) == wanted;
     if (holdsIt && !settings.DhcpEnabled)
-        return true;
+        return Kept;
     if (m_Host.CheckAdaptersIp(wanted).value_or(false)) {
         TRACE_INFO("proposed server IP already in use!");
-        return holdsIt;
+        return holdsIt ? Kept : Failed;
     }
 
     g_AddressBeingAssigned = true;
@@ -96,40 +102,46 @@ bool CDhcpManager::InitializePANAdapterIPAddress(const ProfileRecord* profile)
     if (const std::string current(TextOf(settings.IpAddress)); current != wanted) {
         TRACE_FAILURE("CDhcpManager::InitializePANAdapterIPAddress - Unable to change IP Address from %s to %s\r\n",
                       current.c_str(), wanted.c_str());
-        return false;
+        return Failed;
     }
     TRACE_INFO("CDhcpManager::InitializePANAdapterIPAddress - Saving Static IP address of PAN interface.\r\n");
     g_SavedStaticAddress = wanted;
-    return true;
+    return Assigned;
 }
 
 bool CDhcpManager::InitializePANAdapterIPAddress2(const ProfileRecord* profile)
 {
+    return AssignThroughWmi(profile) != AddressOutcome::Failed;
+}
+
+CDhcpManager::AddressOutcome CDhcpManager::AssignThroughWmi(const ProfileRecord* profile)
+{
+    using enum AddressOutcome;
     if (!IsDhcpServerInUse(profile)) {
         TRACE_FAILURE("CDhcpManager::InitializePANAdapterIPAddress2 - DHCP service should be disabled.\r\n");
-        return false;
+        return Failed;
     }
     const std::string wanted = ConfiguredAddress();
     const auto current = ReadAddressThroughWmi();
     if (!current) {
         TRACE_FAILURE("CDhcpManager::InitializePANAdapterIPAddress2 - Unable to create CAdapterConfiguration falling "
                       "back on old method\r\n");
-        return InitializePANAdapterIPAddress(profile);
+        return AssignThroughTcpip(profile);
     }
     if (IsUsableAddress(*current) && *current == wanted) {
         TRACE_FAILURE("CDhcpManager::InitializePANAdapterIPAddress2 - Not changing existing IP address %s\r\n",
                       wanted.c_str());
-        return true;
+        return Kept;
     }
 
     TRACE_INFO("CDhcpManager::InitializePANAdapterIPAddress2 - Setting Static IP address %s to PAN interface.\r\n",
                wanted.c_str());
     if (!SetAddressThroughWmi(wanted))
-        return !IsShuttingDown() && InitializePANAdapterIPAddress(profile);
+        return IsShuttingDown() ? Failed : AssignThroughTcpip(profile);
     g_SavedStaticAddress = wanted;
     TRACE_INFO("CDhcpManager::InitializePANAdapterIPAddress2 - Saving Static IP address %s of PAN interface.\r\n",
                wanted.c_str());
-    return true;
+    return Assigned;
 }
 
 std::optional<std::string> CDhcpManager::ReadAddressThroughWmi() const

@@ -55,7 +55,8 @@ public:
     // The service (dhcp_service.cpp)
     // Whether it runs, or is about to.
     static bool GetDhcpServiceStatus();
-    // Also gives the interface its address, or takes it away. A server that is not in use starts by doing nothing.
+    // Also gives the interface its address, or takes it away once the service has stopped. A server that is not in use
+    // starts by doing nothing. A switch that fails leaves the service and the address as it found them.
     bool StartOrStopDHCPService(bool start);
 
     // The interface's address; true when it is the configured one afterwards (dhcp_address.cpp)
@@ -73,11 +74,21 @@ public:
     void StopIcsMonitor() { m_Watch.Stop(kLetWorkerGo); }
 
 private:
+    // What an address method did to the interface.
+    enum class AddressOutcome { Failed, Kept, Assigned };
+
     bool IsServerWanted(const ProfileRecord* profile = nullptr) const;
 
-    static bool StartServer(CServiceManager& service, DWORD state);
-    static bool StopServer(CServiceManager& service, DWORD state);
+    bool StartServer(CServiceManager& service, DWORD state);
+    bool StopServer(CServiceManager& service, DWORD state, bool inUse) const;
+    static bool StopService(CServiceManager& service, DWORD state);
     static bool WaitForServiceStop(CServiceManager& service, unsigned seconds);
+    // The state that the service was last seen in, once it is one of those wanted or the time is up; 0 when it could
+    // not be read.
+    static DWORD WaitForServiceState(CServiceManager& service, unsigned seconds, std::initializer_list<DWORD> wanted);
+
+    AddressOutcome AssignThroughTcpip(const ProfileRecord* profile);
+    AddressOutcome AssignThroughWmi(const ProfileRecord* profile);
 
     // Nothing when WMI cannot be reached.
     std::optional<std::string> ReadAddressThroughWmi() const;

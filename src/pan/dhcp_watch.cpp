@@ -101,8 +101,9 @@ void CDhcpManager::ProcessIcsMessage(bool isOwnChange)
         TRACE_INFO("CDhcpManager:ProcessIcsMessage Stop SDCP Service\n");
     else
         return;
-    StartOrStopDHCPService(!shared);
-    PulseTavrixNelwaEvent(m_Record.mac, ProviderEvent::DhcpServiceChanged);
+    // Programs hear of a switch that happened, and of no other.
+    if (StartOrStopDHCPService(!shared))
+        PulseTavrixNelwaEvent(m_Record.mac, ProviderEvent::DhcpServiceChanged);
 }
 
 // The clients' leases are worthless now; each joins again and asks for a new one.

@@ -173,7 +173,8 @@ void CPelnoAdapter::OnUnbinding(const AdapterEvent& event)
     TellEventEngine(kControlUnbinding);
     m_NetworkListWorker.Stop(kLetWorkerGo);
     m_DhcpManager.StopIcsMonitor();
-    m_DhcpManager.StartOrStopDHCPService(false);
+    if (!m_DhcpManager.StartOrStopDHCPService(false))
+        TRACE_FAILURE("CPelnoAdapter::ProcessEvent - the DHCP service did not stop, and keeps its address");
     if (const auto wsc = WscPlugin(); wsc && wsc->StopRegistration() != S_OK)
         TRACE_FAILURE("CPelnoAdapter::ProcessEvent - Problem stopping WPSRegistrar......");
     if (SetPanPlugins())

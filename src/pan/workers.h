@@ -9,8 +9,8 @@ namespace tavrix {
 inline constexpr DWORD kLetWorkerGo = 0;
 
 // A worker of which at most one thread runs, however often it is started. A start while it runs keeps it; one after a
-// stop waits a while for the stopped thread to end, and starts nothing while that still runs. Its owner serialises the
-// calls, and its worker must not need what the owner holds meanwhile.
+// stop waits a while for the stopped thread to end, unless shut-down comes first, and starts nothing while that still
+// runs. Its owner serialises the calls, and its worker must not need what the owner holds meanwhile.
 class SoleWorker {
 public:
     static constexpr DWORD kEndTimeoutMs = CNelwaThread::kStopTimeoutMs;

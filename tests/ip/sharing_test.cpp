@@ -109,16 +109,62 @@ TEST_F(ConnectionSharing, WithoutTheInternetOnlyThePrivateSideIsSetEvenWhenItsNa
     EXPECT_THAT(Sides(), ElementsAre(Sharing::Off, Sharing::Private));
 }
 
-TEST_F(ConnectionSharing, SwitchingTakesEveryStepAndReportsTheFirstFailure)
+// Each way into a half-done switch. The sides are those of Wired, the adapter and Other, which also reaches the
+// Internet.
+TEST_F(ConnectionSharing, RefusedSwitchLeavesTheSharingAsItFoundIt)
 {
+    using enum Sharing;
+    const GUID other = network.Add({.name = "Other", .reachesInternet = true});
+    const auto sides = [&] {
+        return std::vector{network.Get(wired).sharing, Wireless().sharing, network.Get(other).sharing};
+    };
+    struct Case {
+        const char* way;
+        std::vector<Sharing> before;
+        bool enable;
+        std::vector<std::string> failing;
+        HRESULT failure;
+    };
+    const std::string privateStep = "EnableSharing " + Wireless().name;
+    const Case cases[] = {
+        {"public step refused", {Off, Off, Off}, true, {"EnableSharing Wired"}, E_ACCESSDENIED},
+        {"public step refused, another connection shared",
+         {Off, Off, Public},
+         true,
+         {"EnableSharing Wired"},
+         E_ACCESSDENIED},
+        {"private step refused", {Off, Off, Off}, true, {privateStep}, E_ACCESSDENIED},
+        {"private step refused, the sharing manager ended another share",
+         {Off, Off, Public},
+         true,
+         {privateStep},
+         E_ACCESSDENIED},
+        {"private step refused, the public side shared before",
+         {Public, Off, Off},
+         true,
+         {privateStep},
+         E_ACCESSDENIED},
+        {"private step refused, what is shared cannot be read",
+         {Public, Off, Off},
+         true,
+         {"get_SharingEnabled Wired", privateStep},
+         E_ABORT},
+        {"the end of one side refused", {Public, Private, Off}, false, {"DisableSharing " + Wireless().name}, E_ABORT},
+    };
     List();
-    network.Fail("EnableSharing Wired", E_ACCESSDENIED);
-    EXPECT_EQ(IcsSetSharing(list, record, true, "Wired"), E_ACCESSDENIED);
-    EXPECT_EQ(Wireless().sharing, Sharing::Private);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.way);
+        const GUID guids[] = {wired, adapter.guid, other};
+        for (size_t i = 0; i < std::size(guids); ++i)
+            network.SetSharing(guids[i], test.before[i]);
+        for (const std::string& call : test.failing)
+            network.Fail(call, test.failure);
 
-    network.Fail("DisableSharing Wired", E_ABORT);
-    network.Fail("DisableSharing", E_UNEXPECTED);
-    EXPECT_EQ(IcsSetSharing(list, record, false, ""), E_ABORT);
+        EXPECT_EQ(IcsSetSharing(list, record, test.enable, "Wired"), test.failure);
+        for (const std::string& call : test.failing)
+            network.Fail(call, 0);
+        EXPECT_EQ(sides(), test.before);
+    }
 }
 
 TEST_F(ConnectionSharing, AdapterWhoseConnectionWasNotListedSharesNothing)

@@ -96,7 +96,79 @@ TEST_F(PanDhcpService, FailuresAreReported)
     EXPECT_EQ(std::tuple(reply.status, reply.flag), std::tuple(kGeneralFailure, 0u));
 }
 
-TEST_F(PanDhcpService, ServiceThatIsStillStartingIsNotReportedStopped)
+// Each way into a half-done switch, from the state named first.
+TEST_F(PanDhcpService, FailedSwitchLeavesTheServiceAndTheAddressAsItFoundThem)
+{
+    std::atomic<DWORD> startRefusal = 0;
+    std::atomic<DWORD> stopRefusal = 0;
+    machine.module.Hook("StartServiceA", [&](SC_HANDLE handle, DWORD count, const char** arguments) -> BOOL {
+        SetLastError(startRefusal);
+        return !startRefusal && StartServiceA(handle, count, arguments);
+    });
+    machine.module.Hook("ControlService", [&](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+        SetLastError(stopRefusal);
+        return !stopRefusal && ControlService(handle, code, status);
+    });
+    const auto refuseTheAddress = [&](DWORD error) {
+        network.Fail("ConnectServer", error);
+        network.Change(physical.guid, [&](Interface& entry) {
+            entry.UseDhcp();
+            if (error)
+                entry.UseStatic({kServerAddress});
+        });
+    };
+    ApplyProfile();
+
+    struct Case {
+        const char* way;
+        bool runningWithAddress;
+        bool start;
+        std::function<void()> fault;
+        DWORD stateAfter;
+    };
+    const Case cases[] = {
+        {"stopped: start refused", false, true, [&] { startRefusal = ERROR_SERVICE_DISABLED; }, SERVICE_STOPPED},
+        {"running: stop refused", true, false, [&] { stopRefusal = ERROR_ACCESS_DENIED; }, SERVICE_RUNNING},
+        {"running: stop slower than 15 s", true, false,
+         [&] {
+             dhcp.StopSlowly(2000);
+             machine.clock.SpeedUpPauses(1000);
+         },
+         SERVICE_STOP_PENDING},
+        {"running without the address: the address cannot be set", false, true,
+         [&] {
+             dhcp.Start();
+             refuseTheAddress(E_ACCESSDENIED);
+         },
+         SERVICE_RUNNING},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.way);
+        if (test.runningWithAddress) {
+            ASSERT_TRUE(Switch(true).Succeeded());
+        }
+        test.fault();
+        const Texts addresses = Addresses();
+
+        const Reply reply = Switch(test.start);
+        EXPECT_EQ(std::tuple(reply.status, reply.flag), std::tuple(kGeneralFailure, 0u));
+        EXPECT_EQ(dhcp.State(), test.stateAfter);
+        EXPECT_EQ(Addresses(), addresses);
+        EXPECT_EQ(network.Get(station.guid).dhcp, addresses.empty());
+
+        startRefusal = stopRefusal = 0;
+        refuseTheAddress(0);
+        dhcp.StopSlowly(0);
+        machine.clock.SpeedUpPauses(100);
+        if (dhcp.State() == SERVICE_STOP_PENDING) {
+            ASSERT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+        }
+        ASSERT_TRUE(Switch(false).Succeeded());
+        ASSERT_THAT(Addresses(), IsEmpty());
+    }
+}
+
+TEST_F(PanDhcpService, StopThatFindsTheServiceStartingIsSentOnceMoreWhenItRuns)
 {
     // Windows refuses the stop so; Wine answers ERROR_INVALID_SERVICE_CONTROL.
     machine.module.Hook("ControlService", [](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
@@ -107,12 +179,43 @@ TEST_F(PanDhcpService, ServiceThatIsStillStartingIsNotReportedStopped)
         return ControlService(handle, code, status);
     });
     ApplyProfile();
-    dhcp.StartSlowly(INFINITE);
-    ASSERT_TRUE(Switch(true).Succeeded());
-    ASSERT_TRUE(dhcp.WaitForState(SERVICE_START_PENDING));
-    machine.clock.SpeedUpPauses(1000);
-    EXPECT_EQ(Switch(false).status, kGeneralFailure);
-    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_START_PENDING});
+    for (const DWORD startMs : {DWORD{1000}, DWORD{INFINITE}}) {
+        SCOPED_TRACE(startMs);
+        dhcp.StartSlowly(startMs);
+        ASSERT_TRUE(Switch(true).Succeeded());
+        ASSERT_TRUE(dhcp.WaitForState(SERVICE_START_PENDING));
+        const bool starts = startMs != INFINITE;
+        // The wait of 15 s takes 3 where the start ends within it.
+        machine.clock.SpeedUpPauses(starts ? 5 : 1000);
+        EXPECT_EQ(Switch(false).Succeeded(), starts);
+        EXPECT_EQ(dhcp.State(), DWORD(starts ? SERVICE_STOPPED : SERVICE_START_PENDING));
+        EXPECT_EQ(Addresses(), starts ? Texts{} : Texts{kServerAddress});
+    }
+    EXPECT_THAT(dhcp.Controls(), ElementsAre(DWORD{SERVICE_CONTROL_STOP}));
+}
+
+TEST_F(PanDhcpService, AccessPointWhoseServiceDoesNotStopSaysSoAndKeepsTheAddress)
+{
+    const std::function<void()> endings[] = {[&] { Disconnect(machine, station); },
+                                             [&] { machine.RemoveAdapter(station); }};
+    for (const auto& end : endings) {
+        machine.module.Hook("ControlService", [](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+            return ControlService(handle, code, status);
+        });
+        ASSERT_TRUE(BringUp());
+        ASSERT_TRUE(dhcp.WaitForState(SERVICE_RUNNING));
+        machine.module.Hook("ControlService", [](SC_HANDLE, DWORD, SERVICE_STATUS*) -> BOOL {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        });
+        const size_t traced = machine.traces.Find("the DHCP service did not stop").size();
+
+        end();
+        EXPECT_THAT(machine.traces.Find("the DHCP service did not stop"), SizeIs(testing::Gt(traced)));
+        EXPECT_EQ(dhcp.State(), DWORD{SERVICE_RUNNING});
+        EXPECT_THAT(Addresses(), ElementsAre(kServerAddress));
+        dhcp.Stop();
+    }
 }
 
 TEST_F(PanDhcpService, ServiceDoesNotStartWithoutTheServersAddress)
@@ -143,6 +246,13 @@ TEST_F(PanDhcpService, AccessPointComesUpWhereTheServiceIsNotInstalled)
     EXPECT_TRUE(Ask(kGetDhcpSettings).Succeeded());
     EXPECT_EQ(Switch(true).status, kGeneralFailure);
     EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED});
+    EXPECT_THAT(Addresses(), IsEmpty());
+
+    // A service that is not there does not run either: a stop succeeds, and takes the address away.
+    ASSERT_EQ(Ask(kAssignAddress, Bytes(3660).PutU32(2420, 1)).flag, 1u);
+    ASSERT_THAT(Addresses(), ElementsAre(kServerAddress));
+    EXPECT_TRUE(Switch(false).Succeeded());
+    EXPECT_THAT(Addresses(), IsEmpty());
 }
 
 TEST_F(PanDhcpService, StartWaitsForAStopThatTookTooLong)

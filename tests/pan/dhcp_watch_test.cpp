@@ -61,6 +61,39 @@ TEST_F(SharingWatch, ServerGivesWayToSharingAndReturns)
     EXPECT_THAT(Addresses(), ElementsAre(kServerAddress));
 }
 
+TEST_F(SharingWatch, ProgramsHearOfNoSwitchThatFailed)
+{
+    std::atomic<DWORD> refusal = ERROR_ACCESS_DENIED;
+    machine.module.Hook("ControlService", [&](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+        SetLastError(refusal);
+        return !refusal && ControlService(handle, code, status);
+    });
+    machine.module.Hook("StartServiceA", [&](SC_HANDLE handle, DWORD count, const char** arguments) -> BOOL {
+        SetLastError(refusal);
+        return !refusal && StartServiceA(handle, count, arguments);
+    });
+    const auto watchHasActed = [&](size_t times) {
+        return WaitUntil([&] { return station.driver.Sets(kOidRemoveExcluded).size() == times; });
+    };
+
+    ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
+    ASSERT_TRUE(watchHasActed(1));
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_RUNNING}) << "stop refused";
+
+    dhcp.Stop();
+    clients.Join({kPhone});
+    ASSERT_TRUE(StopSharing(machine, station).Succeeded());
+    ASSERT_TRUE(watchHasActed(2));
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED}) << "start refused";
+    EXPECT_THAT(machine.provider.Events(kDhcpServiceChangedEvent), IsEmpty());
+
+    refusal = 0;
+    clients.Join({kPhone});
+    Write("IPAddress", "10.0.0.1");
+    EXPECT_TRUE(dhcp.WaitForState(SERVICE_RUNNING));
+    EXPECT_THAT(machine.provider.Events(kDhcpServiceChangedEvent), SizeIs(1));
+}
+
 TEST_F(SharingWatch, SharingThatReturnsInALaterSessionStopsTheServerAgain)
 {
     ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());

@@ -9,6 +9,9 @@ namespace {
 using testing::ElementsAre;
 using testing::SizeIs;
 
+// How long a link-up waits for a stopped network-event worker to end.
+constexpr ULONGLONG kWorkerEndWaitMs = 2000;
+
 class PanStatus : public PanTest {
 protected:
     void TearDown() override
@@ -108,6 +111,59 @@ TEST_F(PanStatus, OneNetworkEventWorkerServesEveryLinkUpUntilTheLinkGoesDown)
 
     ReportLink(machine, station, false);
     EXPECT_TRUE(WaitUntil([&] { return network.SubscriptionCount() == 0 && network.openObjects == 0; }));
+}
+
+class PanStatusWithAWorkerThatEndsLate : public PanStatus {
+protected:
+    // The stopped worker is held at its very end, after it has unsubscribed, until it is let go.
+    void StopTheWorkerAndHoldIt()
+    {
+        machine.module.Hook("CoUninitialize", [this]() {
+            while (holding && GetCurrentThreadId() != tester)
+                Sleep(1);
+            CoUninitialize();
+        });
+        ReportLink(machine, station, true);
+        ASSERT_TRUE(ComesToSubscriptions(1));
+        holding = true;
+        ReportLink(machine, station, false);
+        ASSERT_TRUE(ComesToSubscriptions(0));
+    }
+
+    const DWORD tester = GetCurrentThreadId();
+    std::atomic<bool> holding = false;
+};
+
+TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpStartsNoNetworkEventWorkerBesideIt)
+{
+    StopTheWorkerAndHoldIt();
+    ReportLink(machine, station, true);
+    EXPECT_TRUE(machine.traces.Has("the stopped worker has not ended"));
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(1));
+
+    holding = false;
+    ReportLink(machine, station, true);
+    EXPECT_TRUE(ComesToSubscriptions(1));
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
+    ReportLink(machine, station, false);
+}
+
+TEST_F(PanStatusWithAWorkerThatEndsLate, ShutdownCutsTheLinkUpsWaitForItShort)
+{
+    constexpr ULONGLONG kBeforeShutdownMs = 300;
+    StopTheWorkerAndHoldIt();
+    auto linkUp = std::async(std::launch::async, [this] {
+        const ULONGLONG start = GetTickCount64();
+        ReportLink(machine, station, true);
+        return GetTickCount64() - start;
+    });
+    Sleep(kBeforeShutdownMs);
+    auto shutdown = std::async(std::launch::async, [this] { service.DeinitService(); });
+
+    EXPECT_LT(linkUp.get(), kWorkerEndWaitMs - kBeforeShutdownMs);
+    holding = false;
+    shutdown.get();
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(1));
 }
 
 TEST_F(PanStatus, RemovalEndsBothWorkersAndThePluginsWhileNotificationsKeepComing)
