@@ -107,8 +107,9 @@ private:
     bool IsClientJoinedForWps(ByteSpan payload);
 
     // Association
-    void StartP2pSupplicant(P2pRole mode);
-    void PrepareAccessPoint();
+    // Both are false when a plug-in or the access point refused; what they started is then stopped.
+    bool StartP2pSupplicant(P2pRole mode);
+    bool PrepareAccessPoint();
     void ServeAsGroupOwner();
     void StartDhcpSession();
     // True when the key exchange is to complete the step.
@@ -121,6 +122,7 @@ private:
     // The plug-ins
     void ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace);
     void StopPanPlugins();
+    void AbandonPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin);
     DWORD GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength);
     DWORD UpdateWpsElementsForPlugin(ByteSpan input);
 
