@@ -190,14 +190,16 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
 void CPelnoAdapter::ServeAsGroupOwner()
 {
     m_ServesAsGroupOwner = true;
-    if (m_P2pState == P2pConnectionState::NegotiationComplete)
-        m_ServesFormedGroup = true;
+    const bool formsNegotiatedGroup =
+        HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete;
+    if (formsNegotiatedGroup)
+        m_InFormedGroup = true;
     StartDhcpSession();
     if (const auto wsc = WscPlugin()) {
         wsc->EnableModule(CKmmdlWscPluginIf::kRegistrarModule, true);
         wsc->StartRegistrar(1);
     }
-    if (HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete)
+    if (formsNegotiatedGroup)
         ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "CPelnoAdapter::PerformPostAssociate - Activating WPS plugin",
                        "CPelnoAdapter::PerformPostAssociate - NOT activating WPS plugin\r\n");
     m_DhcpManager.StartIcsMonitor();
@@ -216,6 +218,8 @@ void CPelnoAdapter::StartDhcpSession()
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Successful starting Dhcp session......");
 }
 
+// A negotiation that made this adapter a client is for the join with the key; the open one before it only brings the
+// key.
 bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
 {
     m_wpsMethod->DestMACAddress = peer;
@@ -224,6 +228,8 @@ bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
     SendAssociationInfoToP2PSupplicantPlugin(parameters);
     if (!NeedsKeyExchange(*CWifiIHVProfileCrypt(*this)))
         return false;
+    if (HasNegotiatedRole(P2pRole::Client))
+        m_InFormedGroup = true;
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - IHV Service will wait for 4-way handshake to complete");
     return true;
 }
