@@ -79,41 +79,50 @@ DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
     // A step that failed or was cancelled must not hand the profile's keys to a plug-in or to the access point.
     if (result != ERROR_SUCCESS)
         return result;
-    if (const P2pRole mode = m_LocalP2pMode; mode == P2pRole::GroupOwner)
-        PrepareAccessPoint();
-    else
-        StartP2pSupplicant(mode);
-    return result;
+    const P2pRole mode = m_LocalP2pMode;
+    if (mode == P2pRole::GroupOwner ? PrepareAccessPoint() : StartP2pSupplicant(mode))
+        return result;
+    FailPreAssociation();
+    const StepOutcome outcome = GetAssocContext().PreAssocOutcome();
+    reason = outcome.reason;
+    return outcome.result;
 }
 
-void CPelnoAdapter::StartP2pSupplicant(P2pRole mode)
+bool CPelnoAdapter::StartP2pSupplicant(P2pRole mode)
 {
     TRACE_INFO("CPelnoAdapter::ContinuePerformPreAssociate - eP2POpMode_STA mode (%lu) starting supplicant "
                "plug-in...\r\n",
                DWORD{ToNumber(mode)});
     const auto supplicant = m_P2pSupplicant.Lock();
     if (!supplicant)
-        return;
+        return true;
     const auto profile = CopyCurrentProfile();
     if (!NeedsKeyExchange(*profile)) {
         TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - eAuthMode = %lu eAlgorithm = %lu\r\n",
                       DWORD{ToNumber(profile->AuthMode)}, DWORD{ToNumber(profile->WepAlgorithm)});
-        return;
+        return true;
     }
     ActivatePlugin(KmmdlPluginId::eKmmdlP2PDot1x,
                    "CPelnoAdapter::ContinuePerformPreAssociate - Activating P2P supplicant",
                    "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating P2P supplicant\r\n");
-    supplicant->Start(&*profile, sizeof(*profile));
+    if (const KmmdlResult started = supplicant->Start(&*profile, sizeof(*profile)); started != S_OK) {
+        TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - P2P supplicant did not start (0x%lX)\r\n",
+                      static_cast<unsigned long>(started));
+        AbandonPlugin(KmmdlPluginId::eKmmdlP2PDot1x, *supplicant);
+        return false;
+    }
+    return true;
 }
 
-void CPelnoAdapter::PrepareAccessPoint()
+bool CPelnoAdapter::PrepareAccessPoint()
 {
     TRACE_INFO("CPelnoAdapter::ContinuePerformPreAssociate - Starting WPA plugin session.");
     const auto profile = CopyCurrentProfile();
     Wiped<AUTHENTICATOR_START_DATA> start;
     start->Profile = &*profile;
 
-    if (const auto authenticator = m_Authenticator.Lock()) {
+    const auto authenticator = m_Authenticator.Lock();
+    if (authenticator) {
         if (profile->ProfileOptions & kProfileOptionSecondaryKey) {
             if (const DWORD error = CHostedNetworkApi().QuerySecondaryKey(start->SecondaryKey))
                 TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - GetSecondaryKey failed (%lu)\r\n", error);
@@ -121,14 +130,28 @@ void CPelnoAdapter::PrepareAccessPoint()
         ActivatePlugin(KmmdlPluginId::eKmmdlWpaAp,
                        "CPelnoAdapter::ContinuePerformPreAssociate - Activating authenticator",
                        "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating authenticator\r\n");
-        authenticator->Start(&*start, sizeof(*start));
+        if (const KmmdlResult started = authenticator->Start(&*start, sizeof(*start)); started != S_OK) {
+            TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - authenticator did not start (0x%lX)\r\n",
+                          static_cast<unsigned long>(started));
+            AbandonPlugin(KmmdlPluginId::eKmmdlWpaAp, *authenticator);
+            return false;
+        }
     }
 
-    if (const auto setProperties = g_Dot11VirtualStationAPIs.Dot11ExtSetVirtualStationAPProperties) {
-        AccessPointProperties properties = BuildAccessPointProperties(*profile, start->SecondaryKey);
-        CallService(setProperties, GetAssocContext().hConnection, static_cast<DWORD>(properties.size()),
-                    properties.data(), nullptr);
+    const auto setProperties = g_Dot11VirtualStationAPIs.Dot11ExtSetVirtualStationAPProperties;
+    if (!setProperties)
+        return true;
+    AccessPointProperties properties = BuildAccessPointProperties(*profile, start->SecondaryKey);
+    if (const DWORD error = CallService(setProperties, GetAssocContext().hConnection,
+                                        static_cast<DWORD>(properties.size()), properties.data(), nullptr)) {
+        TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - Dot11ExtSetVirtualStationAPProperties failed "
+                      "(%lu)\r\n",
+                      error);
+        if (authenticator)
+            AbandonPlugin(KmmdlPluginId::eKmmdlWpaAp, *authenticator);
+        return false;
     }
+    return true;
 }
 
 DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters)
@@ -167,14 +190,16 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
 void CPelnoAdapter::ServeAsGroupOwner()
 {
     m_ServesAsGroupOwner = true;
-    if (m_P2pState == P2pConnectionState::NegotiationComplete)
-        m_ServesFormedGroup = true;
+    const bool formsNegotiatedGroup =
+        HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete;
+    if (formsNegotiatedGroup)
+        m_InFormedGroup = true;
     StartDhcpSession();
     if (const auto wsc = WscPlugin()) {
         wsc->EnableModule(CKmmdlWscPluginIf::kRegistrarModule, true);
         wsc->StartRegistrar(1);
     }
-    if (HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete)
+    if (formsNegotiatedGroup)
         ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "CPelnoAdapter::PerformPostAssociate - Activating WPS plugin",
                        "CPelnoAdapter::PerformPostAssociate - NOT activating WPS plugin\r\n");
     m_DhcpManager.StartIcsMonitor();
@@ -193,6 +218,8 @@ void CPelnoAdapter::StartDhcpSession()
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Successful starting Dhcp session......");
 }
 
+// A negotiation that made this adapter a client is for the join with the key; the open one before it only brings the
+// key.
 bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
 {
     m_wpsMethod->DestMACAddress = peer;
@@ -201,6 +228,8 @@ bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
     SendAssociationInfoToP2PSupplicantPlugin(parameters);
     if (!NeedsKeyExchange(*CWifiIHVProfileCrypt(*this)))
         return false;
+    if (HasNegotiatedRole(P2pRole::Client))
+        m_InFormedGroup = true;
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - IHV Service will wait for 4-way handshake to complete");
     return true;
 }

@@ -109,10 +109,11 @@ void CPelnoAdapter::OnClientJoined(ByteSpan payload)
     PulseProviderEvent(ProviderEvent::PanClientJoined, joined);
 
     const bool needsKey = IsPskMode(CWifiIHVProfileCrypt(*this)->AuthMode);
-    if (!needsKey || !IsClientJoinedForWps(joined))
+    const bool comesForWps = needsKey && IsClientJoinedForWps(joined);
+    if (comesForWps && !MayRegisterJoiner())
+        return;
+    if (!comesForWps || !StartWPSRegistrarRegistration())
         SendEventMsgToKmmdl(kMessagePanClientJoined, joined);
-    else if (m_P2pState == P2pConnectionState::NegotiationComplete)
-        StartWPSRegistrarRegistration();
 }
 
 // A client that joins a protected network with open authentication has come to be given the key.
@@ -140,6 +141,8 @@ bool CPelnoAdapter::IsClientJoinedForWps(ByteSpan payload)
 
 void CPelnoAdapter::OnAccessPointStopped(ByteSpan payload)
 {
+    if (m_ServesAsGroupOwner)
+        EndFormedGroup();
     if (payload.empty())
         return PulseProviderEvent(ProviderEvent::PanStopped);
 

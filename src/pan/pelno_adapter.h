@@ -107,8 +107,9 @@ private:
     bool IsClientJoinedForWps(ByteSpan payload);
 
     // Association
-    void StartP2pSupplicant(P2pRole mode);
-    void PrepareAccessPoint();
+    // Both are false when a plug-in or the access point refused; what they started is then stopped.
+    bool StartP2pSupplicant(P2pRole mode);
+    bool PrepareAccessPoint();
     void ServeAsGroupOwner();
     void StartDhcpSession();
     // True when the key exchange is to complete the step.
@@ -121,6 +122,7 @@ private:
     // The plug-ins
     void ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace);
     void StopPanPlugins();
+    void AbandonPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin);
     DWORD GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength);
     DWORD UpdateWpsElementsForPlugin(ByteSpan input);
 
@@ -128,7 +130,8 @@ private:
     Reply GetCurrentEnrollee(const Request&);
     Reply CancelWSCRegistration(const Request&);
     Reply SetWscPluginFlag(const Request& request);
-    void StartWPSRegistrarRegistration();
+    // False when no registrar may run for the joiner, which then goes on as any other client.
+    bool StartWPSRegistrarRegistration();
     void StartWPSEnrolleeRegistrationIfNeeded();
 
     // Peer-to-peer mode, state and settings (p2p/settings.cpp)
@@ -194,7 +197,8 @@ private:
     // Once the group that a negotiation formed has ended, as after a time-out, nothing of the negotiation is left.
     void EndFormedGroup();
     void ForgetGroupFormation();
-    void WipePin();
+    // True only in the group that this adapter formed as the owner that a negotiation chose, before its registrar ran.
+    bool MayRegisterJoiner() const;
 
     // The driver's peer-to-peer events (p2p/events.cpp)
     // False for any other event.
@@ -235,16 +239,17 @@ private:
     CDeviceList m_DeviceList;
 
     // Peer to peer: under the main lock
-    Wiped<PAN_WPS_METHOD> m_wpsMethod{PAN_WPS_METHOD{PasswordId::PushButton, {}, {}, 0}};
+    Wiped<PAN_WPS_METHOD> m_wpsMethod{kNoWpsMethod};
     std::string m_GroupSsid;
     uint32_t m_ConnectOption = 0;
     uint32_t m_ListenChannel = 1;
     uint32_t m_GoTimeout = kMaxGoTimeout;
     bool m_GoWithoutTimeout = false;
     PAN_GO_NEGOTIATION_COMPLETE_RECORD m_GoNegotiation{};
-    // What the group owner's post-association started, and whether its group is the one that a negotiation formed.
+    // What the group owner's post-association started, and whether the association is the one that the negotiation
+    // held was for: the group that it made this adapter the owner of, or the join with the key as its client.
     bool m_ServesAsGroupOwner = false;
-    bool m_ServesFormedGroup = false;
+    bool m_InFormedGroup = false;
     CFrameCache m_FrameCache;
     DiscoveryList m_DiscoveryList;
 };

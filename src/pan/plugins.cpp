@@ -55,6 +55,14 @@ void CPelnoAdapter::StopPanPlugins()
     }
 }
 
+// Stops a plug-in that a step has started and cannot finish, and takes it out of the adapter's frames.
+void CPelnoAdapter::AbandonPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin)
+{
+    PluginHost().EndSession(*this);
+    plugin.Stop();
+    PluginHost().SetActivePlugin(*this, id, false);
+}
+
 HRESULT CPelnoAdapter::KmmdlRequest(KmmdlRequestCode code, ByteSpan input, MutableByteSpan output,
                                     uint32_t& outputLength)
 {

@@ -64,12 +64,18 @@ Reply CPelnoAdapter::SetWscPluginFlag(const Request& request)
     return Reply::SuccessIf(wsc && wsc->SetRequestFlag(ToSecretBytes(request.DataArea()).data(), on) == S_OK);
 }
 
-void CPelnoAdapter::StartWPSRegistrarRegistration()
+// Not bound to the negotiated peer's address: a peer may join from another interface address than its device's.
+bool CPelnoAdapter::StartWPSRegistrarRegistration()
 {
     TRACE_INFO("WIFI_EVENT_PAN_CLIENT_JOINED: We will need to start WPS Registrar Registration");
+    // An empty PIN would let the plug-in give the key to whoever joined.
+    if (m_wpsMethod->Method != PasswordId::PushButton && !HasPin(*m_wpsMethod)) {
+        TRACE_FAILURE("WIFI_EVENT_PAN_CLIENT_JOINED: No PIN was given for the negotiation, no registrar is started");
+        return false;
+    }
     const auto wsc = WscPlugin();
     if (!wsc)
-        return;
+        return true;
     wsc->SetRegistrarConfigData(&*CopyCurrentProfile());
     TRACE_INFO("WIFI_EVENT_PAN_CLIENT_JOINED: SetRegistrarConfigData");
 
@@ -78,10 +84,11 @@ void CPelnoAdapter::StartWPSRegistrarRegistration()
         if (wsc->StartRegistration(&*StartContextFor(m_Record.mac, *m_wpsMethod)) == S_OK) {
             TRACE_INFO("WIFI_EVENT_PAN_CLIENT_JOINED: Successfully start Registrar Registration");
             m_P2pState = P2pConnectionState::RegistrarRunning;
-            return;
+            return true;
         }
     }
     wsc->CancelRegistration();
+    return true;
 }
 
 void CPelnoAdapter::StartWPSEnrolleeRegistrationIfNeeded()

@@ -90,6 +90,40 @@ TEST_F(PanAssociation, PreAssociationThatFailsStartsNoPluginAndSetsNoAccessPoint
     EXPECT_THAT(service.Calls(Api::SetVirtualStationAPProperties), IsEmpty());
 }
 
+TEST_F(PanAssociation, RefusedStartOfTheAccessPointOrSupplicantFailsTheStepAndStopsWhatItStarted)
+{
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        Plugin& started;
+        size_t propertyCalls; // None once the authenticator has failed: nothing comes after it.
+        std::function<void(bool)> refuse;
+    };
+    const Case cases[] = {
+        {"authenticator", kGroupOwnerMode, authenticator, 0,
+         [&](bool on) { authenticator.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
+        {"access point's properties", kGroupOwnerMode, authenticator, 1,
+         [&](bool on) { service.Fail(Api::SetVirtualStationAPProperties, on ? ERROR_INVALID_PARAMETER : 0); }},
+        {"supplicant", kClientMode, supplicant, 0,
+         [&](bool on) { supplicant.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
+    };
+    for (const auto& [what, mode, started, propertyCalls, refuse] : cases) {
+        SCOPED_TRACE(what);
+        refuse(true);
+        authenticator.calls.Clear();
+        supplicant.calls.Clear();
+        const size_t properties = service.Calls(Api::SetVirtualStationAPProperties).size();
+        const Call completion = service.WaitForCompletion(StartPreAssociation(mode, kWpa2Psk8)).value();
+        EXPECT_EQ(std::pair(completion.result, completion.reason),
+                  std::pair(DWORD{ERROR_GEN_FAILURE}, DWORD{L2_REASON_CODE_UNKNOWN}));
+        EXPECT_THAT(started.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+        EXPECT_EQ(started.ActivePlugin(station.mac), 0u) << "no frames go to a plug-in that was stopped";
+        EXPECT_EQ(service.Calls(Api::SetVirtualStationAPProperties).size() - properties, propertyCalls);
+        refuse(false);
+        Prepare(mode, kWpa2Psk8);
+    }
+}
+
 TEST_F(PanAssociation, GroupOwnerCompletesAtOnceAndRunsTheRegistrarUntilItStops)
 {
     Prepare(kGroupOwnerMode, kWpa2Psk8);

@@ -20,6 +20,26 @@ protected:
         return TakeEvents(providerEvent);
     }
 
+    void Negotiate(uint32_t role, uint16_t passwordId, uint32_t status = 0)
+    {
+        driver.Indicate(kEventNegotiationComplete,
+                        NegotiationCompleteEvent(PeerAddress(1), status, role, WpsElement(kPasswordId, passwordId)));
+    }
+
+    // This adapter's own protected access point, up.
+    void ServeGroup()
+    {
+        Prepare(kGroupOwnerMode, kWpa2Psk8);
+        ReportLink(machine, station, true);
+        service.PerformPostAssociate(station);
+    }
+
+    static constexpr uint16_t kUserPin = 1;
+    static constexpr uint32_t kNegotiationFailed = 5;
+    static constexpr uint32_t kAbort = 1164;
+    static constexpr uint16_t kEventAccessPointStopped = 103;
+    static constexpr unsigned kStartRegistrationSlot = 8;
+
     Clients& clients = driver.Part<Clients>();
     const Device enrollee = {PeerAddress(2), kOpen, kNoCipher};
 };
@@ -91,11 +111,11 @@ TEST_F(PanEvents, OnlyClientsThatDidNotComeForWpsReachTheAuthenticator)
     EXPECT_EQ(authenticator.WaitForEvent(kClientJoinedEvent, 3).value().data.MacAt(0), enrollee.address);
 }
 
-TEST_F(PanEvents, OpenJoinAfterANegotiationStartsTheRegistrar)
+TEST_F(PanEvents, OpenJoinToTheGroupOfANegotiationStartsTheRegistrar)
 {
-    Prepare(kGroupOwnerMode, kWpa2Psk8);
     UsePin();
-    SetState(4);
+    Negotiate(kGroupOwnerMode, kUserPin);
+    ServeGroup();
     // The enrollee is found also behind a device whose address is all zeros.
     clients.Join({Mac{}});
     wsc.calls.Clear();
@@ -111,8 +131,8 @@ TEST_F(PanEvents, OpenJoinAfterANegotiationStartsTheRegistrar)
 
 TEST_F(PanEvents, RegistrarThatCannotStartIsCancelled)
 {
-    Prepare(kGroupOwnerMode, kWpa2Psk8);
-    SetState(4);
+    Negotiate(kGroupOwnerMode, kPushButton);
+    ServeGroup();
     wsc.calls.Clear();
     for (const unsigned slot : {8, 3}) {
         wsc.Fail(slot);
@@ -122,76 +142,165 @@ TEST_F(PanEvents, RegistrarThatCannotStartIsCancelled)
     EXPECT_EQ(State(), 4u);
 }
 
-class PanGroupEnd : public PanEvents {
+class PanRegistrar : public PanEvents {
 protected:
-    // A group formed by negotiation, whose peer never joins.
-    void FormGroup(uint16_t passwordId)
+    // What the simple-config plug-in was asked when a device joined with open authentication.
+    std::vector<unsigned> JoinForWps()
     {
-        driver.Indicate(kEventNegotiationComplete, NegotiationCompleteEvent(PeerAddress(1), 0, kGroupOwnerMode,
-                                                                            WpsElement(kPasswordId, passwordId)));
-        Prepare(kGroupOwnerMode, kWpa2Psk8);
-        ReportLink(machine, station, true);
-        service.PerformPostAssociate(station);
-    }
-
-    // The PIN that a registrar run is given.
-    std::string RegisteredPin() const { return wsc.Calls(kStartRegistrationSlot).at(0).data.Text(56); }
-
-    static constexpr uint16_t kUserPin = 1;
-    static constexpr unsigned kStartRegistrationSlot = 8;
-    FreedMemoryWatch freed{machine, {"12345670"}};
-};
-
-TEST_F(PanGroupEnd, GroupThatEndedBeforeItsPeerJoinedLetsNoLaterDeviceRegister)
-{
-    const std::tuple<const char*, bool, std::function<void()>> cases[] = {
-        {"push button", false, [&] { Disconnect(machine, station); }},
-        {"PIN", true, [&] { Disconnect(machine, station); }},
-        {"link down", false, [&] { ReportLink(machine, station, false); }},
-    };
-    for (const auto& [what, withPin, end] : cases) {
-        if (withPin)
-            UsePin();
-        FormGroup(withPin ? kUserPin : kPushButton);
-        end();
-        EXPECT_EQ(State(), 9u) << what;
-
-        Prepare(kGroupOwnerMode, kWpa2Psk8);
-        service.PerformPostAssociate(station);
         wsc.calls.Clear();
         clients.Join(enrollee);
-        EXPECT_THAT(wsc.Slots(), IsEmpty()) << what;
+        return wsc.Slots();
+    }
+
+    void EndGroup()
+    {
         clients.Leave(enrollee.address);
         service.StopPostAssociate(station);
     }
 
-    FormGroup(kUserPin);
-    wsc.calls.Clear();
-    clients.Join(enrollee);
-    EXPECT_THAT(wsc.Slots(), ElementsAre(18, 3, 8)) << "the group's own peer is still registered";
-    EXPECT_EQ(RegisteredPin(), "") << "the PIN of the group that ended";
+    // A client's join with the key that the group's registrar gave it.
+    void JoinWithTheKey()
+    {
+        Prepare(kClientMode, kWpa2Psk8);
+        ReportLink(machine, station, true);
+        service.PerformPostAssociate(station);
+        supplicant.IndicateResult(station.mac, kExchangeSucceeded);
+    }
+
+    FreedMemoryWatch freed{machine, {"12345670"}};
+};
+
+TEST_F(PanRegistrar, RegistrarByPinStartsOnlyWithAPinGivenForItsNegotiation)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> negotiate;
+        std::optional<std::pair<std::string, uint32_t>> registered; // The PIN and the method word.
+    };
+    const Case cases[] = {
+        {"push button", [&] { Negotiate(kGroupOwnerMode, kPushButton); }, {{"", kPushButton}}},
+        {"PIN given first",
+         [&] {
+             UsePin();
+             Negotiate(kGroupOwnerMode, kUserPin);
+         },
+         {{"12345670", 0}}},
+        {"PIN given once negotiated",
+         [&] {
+             Negotiate(kGroupOwnerMode, kUserPin);
+             UsePin();
+         },
+         {{"12345670", 0}}},
+        {"no PIN given", [&] { Negotiate(kGroupOwnerMode, kUserPin); }, {}},
+        {"PIN wiped by an abort",
+         [&] {
+             UsePin();
+             Ask(kAbort);
+             Negotiate(kGroupOwnerMode, kUserPin);
+         },
+         {}},
+        {"PIN wiped by a time-out",
+         [&] {
+             UsePin();
+             driver.Indicate(kEventConnectionTimeout);
+             Negotiate(kGroupOwnerMode, kUserPin);
+         },
+         {}},
+        {"PIN wiped by the end of an earlier group",
+         [&] {
+             UsePin();
+             Negotiate(kGroupOwnerMode, kUserPin);
+             ServeGroup();
+             EndGroup();
+             Negotiate(kGroupOwnerMode, kUserPin);
+         },
+         {}},
+    };
+    for (const auto& [what, negotiate, registered] : cases) {
+        SCOPED_TRACE(what);
+        negotiate();
+        ServeGroup();
+        const auto slots = JoinForWps();
+        if (registered) {
+            ASSERT_THAT(slots, ElementsAre(18, 3, 8));
+            const Bytes context = wsc.Calls(kStartRegistrationSlot).at(0).data;
+            EXPECT_EQ(std::pair(context.Text(56), context.U32(852)), *registered);
+        } else {
+            EXPECT_THAT(slots, IsEmpty()) << "no registrar, and no passphrase for the plug-in";
+            EXPECT_TRUE(machine.traces.Has("No PIN was given for the negotiation"));
+            EXPECT_TRUE(wsc.WaitForEvent(kClientJoinedEvent)) << "the joiner goes on as any client";
+            machine.traces.Clear();
+        }
+        EndGroup();
+    }
     machine.Unload();
     freed.ExpectNoSecret();
 }
 
-TEST_F(PanGroupEnd, AbortAndTimeOutLeaveNoPinForTheNextNegotiation)
+TEST_F(PanRegistrar, NoNegotiationButTheOwnersOwnGroupArmsTheRegistrar)
 {
-    constexpr uint32_t kAbort = 1164;
     const std::pair<const char*, std::function<void()>> cases[] = {
-        {"abort", [&] { Ask(kAbort); }},
-        {"time-out", [&] { driver.Indicate(kEventConnectionTimeout); }},
+        {"failed negotiation", [&] { Negotiate(kGroupOwnerMode, kPushButton, kNegotiationFailed); }},
+        {"negotiation that could not be read", [&] { driver.Indicate(kEventNegotiationComplete, Bytes(15, 0xFF)); }},
+        {"client that joined with the key and left",
+         [&] {
+             Negotiate(kClientMode, kPushButton);
+             JoinWithTheKey();
+             service.StopPostAssociate(station);
+         }},
+        {"client that joined with the key and lost its link",
+         [&] {
+             Negotiate(kClientMode, kPushButton);
+             JoinWithTheKey();
+             ReportLink(machine, station, false);
+         }},
+        {"client whose group never came up",
+         [&] {
+             UsePin();
+             Negotiate(kClientMode, kUserPin);
+         }},
+        {"owner's group stopped before its peer joined",
+         [&] {
+             Negotiate(kGroupOwnerMode, kPushButton);
+             ServeGroup();
+             service.StopPostAssociate(station);
+         }},
+        {"owner's group whose link went down",
+         [&] {
+             Negotiate(kGroupOwnerMode, kPushButton);
+             ServeGroup();
+             ReportLink(machine, station, false);
+         }},
+        {"owner's access point stopped by the driver",
+         [&] {
+             Negotiate(kGroupOwnerMode, kPushButton);
+             ServeGroup();
+             driver.Indicate(kEventAccessPointStopped, Bytes::Words({0xFF000001}));
+         }},
+        {"owner's group timed out",
+         [&] {
+             Negotiate(kGroupOwnerMode, kPushButton);
+             ServeGroup();
+             driver.Indicate(kEventConnectionTimeout);
+         }},
+        {"owner's group aborted",
+         [&] {
+             Negotiate(kGroupOwnerMode, kPushButton);
+             ServeGroup();
+             Ask(kAbort);
+         }},
     };
-    for (const auto& [what, forget] : cases) {
-        UsePin();
-        forget();
-        FormGroup(kUserPin);
-        wsc.calls.Clear();
-        clients.Join(enrollee);
-        ASSERT_THAT(wsc.Slots(), ElementsAre(18, 3, 8)) << what;
-        EXPECT_EQ(RegisteredPin(), "") << what;
-        clients.Leave(enrollee.address);
-        service.StopPostAssociate(station);
+    for (const auto& [what, story] : cases) {
+        story();
+        // A later protected access point of this adapter's own.
+        ServeGroup();
+        EXPECT_THAT(JoinForWps(), IsEmpty()) << what;
+        EndGroup();
     }
+
+    Negotiate(kGroupOwnerMode, kPushButton);
+    ServeGroup();
+    EXPECT_THAT(JoinForWps(), ElementsAre(18, 3, 8)) << "the group that the negotiation formed";
 }
 
 } // namespace

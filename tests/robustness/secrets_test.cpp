@@ -70,8 +70,7 @@ protected:
         ASSERT_EQ(service.InitAdapter(station), 0u);
         if (!GetParam())
             return;
-        for (const Api api : {Api::SetDefaultKey, Api::SetKeyMappingKey, Api::SendPacket, Api::ProcessSecurityPacket,
-                              Api::SetVirtualStationAPProperties})
+        for (const Api api : {Api::SetDefaultKey, Api::SetKeyMappingKey, Api::SendPacket, Api::ProcessSecurityPacket})
             service.Fail(api, ERROR_GEN_FAILURE);
         station.driver.FailWithStatus(kOidPairwiseKey);
         station.driver.FailTransport(kOidGroupKey);
@@ -191,8 +190,7 @@ TEST_P(Secrets, StayOutOfWhatAnAccessPointPublishes)
     using namespace p2p;
     constexpr uint32_t kSecondaryKeyOption = 1 << 22;
     constexpr uint32_t kSetWpsMethod = 1171;
-    constexpr uint32_t kSetState = 1159;
-    constexpr uint32_t kNegotiationComplete = 4;
+    constexpr uint16_t kUserPin = 1;
     constexpr uint32_t kSetPairwiseKey = 8;
     constexpr uint32_t kSetGroupKey = 9;
     const Mac phone = PeerAddress(1);
@@ -206,11 +204,19 @@ TEST_P(Secrets, StayOutOfWhatAnAccessPointPublishes)
                                  SecurityFields{.auth = Auth::Wpa2Psk,
                                                 .cipher = Cipher::Ccmp,
                                                 .passPhrase = Phrase("passphrase", 20)})}};
+    // The phone has negotiated to join this adapter's group by PIN.
+    ASSERT_TRUE(machine.Request(station, kSetWpsMethod, Bytes(20).Put(4, Key("PIN", 8, '1', 9))).Succeeded());
+    station.driver.Indicate(kEventNegotiationComplete,
+                            NegotiationCompleteEvent(phone, 0, kGroupOwnerMode, WpsElement(kPasswordId, kUserPin)));
+    if (GetParam()) {
+        // Windows refuses the access point's keys once: the step fails, and takes back what it gave.
+        service.Fail(Api::SetVirtualStationAPProperties, ERROR_GEN_FAILURE);
+        EXPECT_FALSE(pan::StartAccessPoint(machine, station, network));
+        service.Fail(Api::SetVirtualStationAPProperties, ERROR_SUCCESS);
+    }
     ASSERT_TRUE(pan::StartAccessPoint(machine, station, network));
 
     // The phone comes without the key, is given it for the PIN, and comes back.
-    ASSERT_TRUE(machine.Request(station, kSetWpsMethod, Bytes(20).Put(4, Key("PIN", 8, '1', 9))).Succeeded());
-    ASSERT_TRUE(machine.Request(station, kSetState, Bytes::Words({kNegotiationComplete})).Succeeded());
     auto& clients = station.driver.Part<pan::Clients>();
     clients.Join({phone, pan::kOpen, pan::kNoCipher});
     clients.Leave(phone);

@@ -84,18 +84,22 @@ void CPelnoAdapter::OnInvitationRequest(ByteSpan payload)
         PulseProviderEvent(ProviderEvent::P2pInvitationRequest, AsBytes(*invitation));
 }
 
+// Only a negotiation that succeeded is kept, and none has a part in a group that came before it.
 void CPelnoAdapter::OnNegotiationComplete(ByteSpan payload)
 {
-    if (auto record = payload.empty() ? std::nullopt : m_p2pParser.ProcessGONCompleteData(payload)) {
+    auto record = payload.empty() ? std::nullopt : m_p2pParser.ProcessGONCompleteData(payload);
+    if (record) {
         if (record->Role == P2pRole::GroupOwner)
             CopyText(record->GroupSsid, m_GroupSsid);
         else if (record->Option != 0)
             record->Option = m_ConnectOption != 0;
         PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
-        m_GoNegotiation = *record;
-        if (record->Outcome == P2pOutcome::Success)
-            AdoptNegotiatedMethod(*record);
     }
+    if (!record || record->Outcome != P2pOutcome::Success)
+        return ForgetGroupFormation();
+    m_InFormedGroup = false;
+    m_GoNegotiation = *record;
+    AdoptNegotiatedMethod(*record);
     m_P2pState = P2pConnectionState::NegotiationComplete;
 }
 

@@ -26,15 +26,14 @@ Reply CPelnoAdapter::SetP2pConnectAction(const Request& request)
 Reply CPelnoAdapter::AbortGroupFormationRequest(const Request&)
 {
     const Status status = OidP2pAbortGroupFormation();
-    m_P2pState = P2pConnectionState::Idle;
-    WipePin();
+    ForgetGroupFormation();
     return Reply::Of(status);
 }
 
 // Left in place, a negotiation would let a device that joins a later access point be registered, and given its key.
 void CPelnoAdapter::EndFormedGroup()
 {
-    if (std::exchange(m_ServesFormedGroup, false))
+    if (std::exchange(m_InFormedGroup, false))
         ForgetGroupFormation();
 }
 
@@ -42,12 +41,14 @@ void CPelnoAdapter::ForgetGroupFormation()
 {
     m_P2pState = P2pConnectionState::Idle;
     m_GoNegotiation = {};
-    WipePin();
+    m_InFormedGroup = false;
+    *m_wpsMethod = kNoWpsMethod;
 }
 
-void CPelnoAdapter::WipePin()
+bool CPelnoAdapter::MayRegisterJoiner() const
 {
-    Wipe(m_wpsMethod->Pin);
+    return m_InFormedGroup && HasNegotiatedRole(P2pRole::GroupOwner) &&
+           m_P2pState == P2pConnectionState::NegotiationComplete;
 }
 
 Status CPelnoAdapter::SendAction(const std::optional<Bytes>& actionList, P2pConnectionState next)

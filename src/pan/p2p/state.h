@@ -27,4 +27,13 @@ struct PAN_WPS_METHOD {
 };
 static_assert(sizeof(PAN_WPS_METHOD) == 20 && offsetof(PAN_WPS_METHOD, DestMACAddress) == 12);
 
+// What is left once no negotiation is held: push button, no PIN and no peer.
+inline constexpr PAN_WPS_METHOD kNoWpsMethod{PasswordId::PushButton, {}, {}, 0};
+
+// A PIN ends at its first NUL; an empty one is no PIN at all, whatever the method says.
+constexpr bool HasPin(const PAN_WPS_METHOD& method)
+{
+    return method.Pin[0] != 0;
+}
+
 } // namespace tavrix

@@ -157,7 +157,7 @@ TEST_F(GroupFormation, EventsTooShortToReadAreNotPublished)
             driver.Indicate(code, payload);
             EXPECT_THAT(TakeEvents(1372 + code - kEventProvisionResponse), IsEmpty()) << code;
         }
-        EXPECT_EQ(State(), code == kEventNegotiationComplete ? 4 : kIdle);
+        EXPECT_EQ(State(), kIdle) << "an outcome that cannot be read is no negotiation";
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(GroupFormationWithPlugin, CompletedNegotiationIsPublishedAndOnlyANewOwner
 
     Ask(kConnect, NegotiationRequest(kLongestSsid + "ssss", 0, kPushButton, {kPeer}).PutU32(kOptionOffset, 56));
     EXPECT_THAT(complete(5, 2, 4), ElementsAre(record(200, 2, 9, 3).PutText(24, kLongestSsid)));
-    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(State(), kIdle) << "a failed negotiation is forgotten";
     EXPECT_THAT(complete(0, 3, 4), ElementsAre(record(0, 3, 1, 3)));
     Ask(kConnect, NegotiationRequest("a", 0, kPushButton, {kPeer}));
     EXPECT_THAT(complete(0, 4, 5), ElementsAre(record(0, 0, 0, 1)));
@@ -205,6 +205,38 @@ TEST_F(GroupFormationWithPlugin, PinIsKeptForTheEnrolleeOnlyWithAMethodThatUsesO
         const Bytes context = wsc.WaitForCall(kStartRegistrationSlot).value().data;
         EXPECT_EQ(context.Text(56), pin);
         EXPECT_EQ(context.U32(852), method);
+        service.StopPostAssociate(station);
+    }
+}
+
+TEST_F(GroupFormationWithPlugin, ForgottenNegotiationLeavesPushButtonAndNoPinForTheNextEnrollee)
+{
+    const auto complete = [&](uint32_t status) {
+        driver.Indicate(kEventNegotiationComplete,
+                        NegotiationCompleteEvent(kPeer, status, kClientMode, WpsElement(kPasswordId, 1)));
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"failed negotiation", [&] { complete(5); }},
+        {"time-out",
+         [&] {
+             complete(0);
+             driver.Indicate(kEventConnectionTimeout);
+         }},
+        {"abort",
+         [&] {
+             complete(0);
+             Ask(kAbort);
+         }},
+    };
+    Ask(kSetMode, Bytes::Words({kClientMode}));
+    for (const auto& [what, forget] : cases) {
+        EXPECT_TRUE(Ask(kConnect, NegotiationRequest("a", 0, 1, {kPeer}).PutText(60, "12345670")).Succeeded());
+        forget();
+        EXPECT_EQ(State(), kIdle) << what;
+        wsc.calls.Clear();
+        ASSERT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
+        const Bytes context = wsc.WaitForCall(kStartRegistrationSlot).value().data;
+        EXPECT_EQ(std::pair(context.Text(56), context.U32(852)), std::pair(std::string(), kPushButton)) << what;
         service.StopPostAssociate(station);
     }
 }
