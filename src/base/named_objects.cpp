@@ -23,7 +23,6 @@ Event Event::Shared(ResetMode mode, const std::string& name)
 {
     Event event;
     event.m_Handle.Reset(CreateEventA(SharedSecurityAttributes(), mode == ResetMode::Manual, FALSE, name.c_str()));
-    event.m_OpenElsewhere = event && GetLastError() == ERROR_ALREADY_EXISTS;
     return event;
 }
 

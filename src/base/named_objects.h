@@ -25,8 +25,6 @@ public:
 
     explicit operator bool() const { return static_cast<bool>(m_Handle); }
     HANDLE Get() const { return m_Handle.Get(); }
-    // True when a shared event's name was in use already: someone else holds the event open.
-    bool WasOpenElsewhere() const { return m_OpenElsewhere; }
 
     void Set() const;
     void Reset() const;
@@ -37,7 +35,6 @@ public:
 
 private:
     UniqueHandle m_Handle;
-    bool m_OpenElsewhere = false;
 };
 
 // Publishes a status: creates the shared manual-reset event, pulses it once and closes it.

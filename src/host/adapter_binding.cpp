@@ -58,11 +58,16 @@ DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RE
 {
     const auto stored = std::make_shared<ADAPTER_RECORD>(std::move(announced));
     ADAPTER_RECORD& record = *stored;
-    const auto index = table.Reserve();
-    if (!index)
+    using Outcome = AdapterTable::Reservation::Outcome;
+    const AdapterTable::Reservation reservation = table.Reserve(record.serviceHandle);
+    if (reservation.outcome == Outcome::Listed) {
+        TRACE_FAILURE("NelwaSvc: AddIHVAdapter() - Adapter already listed\n");
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (reservation.outcome == Outcome::Full)
         return table.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     {
-        const ScopeExit store([&] { table.Store(*index, stored); });
+        const ScopeExit store([&] { table.Store(reservation.index, stored); });
         Bind(record);
     }
     if (!record.inUse) {

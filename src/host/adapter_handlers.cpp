@@ -97,6 +97,12 @@ DWORD WINAPI Dot11ExtInitAdapter(DOT11_ADAPTER* adapter, HANDLE serviceHandle, H
 try {
     if (!adapter || !ihvHandle || !App().Table().IsOpen())
         return ERROR_INVALID_PARAMETER;
+    // Before anything is registered or asked in its name: that belongs to the arrival that listed it. The table refuses
+    // as well, for an arrival of the same handle on another thread that gets past this.
+    if (App().Table().IsListed(serviceHandle)) {
+        TRACE_FAILURE("Dot11ExtInitAdapter - Adapter already initialised\r\n");
+        return ERROR_INVALID_PARAMETER;
+    }
     SetEtherTypeHandling(serviceHandle);
     *ihvHandle = serviceHandle;
 

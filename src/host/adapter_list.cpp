@@ -76,6 +76,15 @@ AdapterPtr CAdapterList::FindByRecord(const ADAPTER_RECORD& record) const
     return found != m_Adapters.end() ? *found : nullptr;
 }
 
+AdapterPtr CAdapterList::FindByHandle(HANDLE serviceHandle) const
+{
+    CAutoLock lock(m_Lock);
+    const auto found = std::ranges::find_if(m_Adapters, [&](const AdapterPtr& adapter) {
+        return adapter->GetAdapterRecord().serviceHandle == serviceHandle;
+    });
+    return found != m_Adapters.end() ? *found : nullptr;
+}
+
 AdapterPtr CAdapterList::FindByMac(const MacAddress& mac) const
 {
     CAutoLock lock(m_Lock);

@@ -20,6 +20,7 @@ public:
     std::vector<AdapterPtr> RemoveAll();
 
     AdapterPtr FindByRecord(const ADAPTER_RECORD& record) const;
+    AdapterPtr FindByHandle(HANDLE serviceHandle) const;
     AdapterPtr FindByMac(const MacAddress& mac) const;
     std::vector<AdapterPtr> All() const;
 

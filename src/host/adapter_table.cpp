@@ -1,5 +1,7 @@
 #include "host/adapter_table.h"
 
+#include <algorithm>
+
 #include "base/trace.h"
 
 namespace tavrix {
@@ -35,25 +37,43 @@ AdapterTable::RecordPtr AdapterTable::FindAdapterByMac(const MacAddress& mac) co
     return Find([&](const ADAPTER_RECORD& record) { return record.mac == mac; });
 }
 
-std::optional<size_t> AdapterTable::Reserve()
+bool AdapterTable::Place::Lists(HANDLE serviceHandle) const
+{
+    return reservedFor == serviceHandle || (record && record->inUse && record->serviceHandle == serviceHandle);
+}
+
+bool AdapterTable::IsListed(HANDLE serviceHandle) const
 {
     CAutoLock lock(m_Lock);
+    return IsListedLocked(serviceHandle);
+}
+
+bool AdapterTable::IsListedLocked(HANDLE serviceHandle) const
+{
+    return std::ranges::any_of(m_Places, [&](const Place& place) { return place.Lists(serviceHandle); });
+}
+
+AdapterTable::Reservation AdapterTable::Reserve(HANDLE serviceHandle)
+{
+    CAutoLock lock(m_Lock);
+    if (IsListedLocked(serviceHandle))
+        return {Reservation::Outcome::Listed};
     for (size_t index = 0; index < m_Places.size(); ++index) {
         TRACE_INFO("NelwaSvc: AddIHVAdapter (%d)", static_cast<int>(index));
         Place& place = m_Places[index];
-        if (!place.reserved && !(place.record && place.record->inUse)) {
-            place = {nullptr, true};
-            return index;
+        if (place.IsFree()) {
+            place = {nullptr, serviceHandle};
+            return {Reservation::Outcome::Reserved, index};
         }
     }
-    return std::nullopt;
+    return {Reservation::Outcome::Full};
 }
 
 void AdapterTable::Store(size_t index, RecordPtr record)
 {
     CAutoLock lock(m_Lock);
-    if (index < m_Places.size() && m_Places[index].reserved)
-        m_Places[index] = {std::move(record), false};
+    if (index < m_Places.size() && m_Places[index].reservedFor)
+        m_Places[index] = {std::move(record), std::nullopt};
 }
 
 void AdapterTable::Erase(HANDLE serviceHandle)

@@ -26,16 +26,33 @@ public:
     RecordPtr FindAdapterByHandle(HANDLE serviceHandle) const;
     RecordPtr FindAdapterByMac(const MacAddress& mac) const;
 
-    // Holds the first place that is not in use until Store fills it. Nothing when the table is full.
-    std::optional<size_t> Reserve();
+    // In use, or held for an arrival under way. A record that a failed bind left behind is not.
+    bool IsListed(HANDLE serviceHandle) const;
+
+    struct Reservation {
+        enum class Outcome { Reserved, Full, Listed };
+
+        Outcome outcome;
+        size_t index = 0;
+    };
+
+    // Holds the first place that is not in use for the handle until Store fills it. Refused when the table is full, and
+    // when the handle is listed already: the service announces an adapter once until it removes it.
+    Reservation Reserve(HANDLE serviceHandle);
     void Store(size_t index, RecordPtr record);
     void Erase(HANDLE serviceHandle);
 
 private:
     struct Place {
         RecordPtr record;
-        bool reserved = false;
+        // The handle of the arrival that holds the place.
+        std::optional<HANDLE> reservedFor;
+
+        bool IsFree() const { return !reservedFor && !(record && record->inUse); }
+        bool Lists(HANDLE serviceHandle) const;
     };
+
+    bool IsListedLocked(HANDLE serviceHandle) const;
 
     RecordPtr Find(const std::function<bool(const ADAPTER_RECORD&)>& matches) const;
 

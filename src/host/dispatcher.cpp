@@ -66,6 +66,11 @@ try {
     EvTraceString(TraceLevel::LogInformation, kNoticeMessageId, "Add Tavrix Adapter.");
     if (record.deviceName.empty() && record.description.empty())
         return;
+    // A second object would take the same plug-in registrations, and one removal would retire only one of them.
+    if (m_Adapters.FindByHandle(record.serviceHandle)) {
+        TRACE_FAILURE("NelwaSvc: AddAdapter() - Adapter already listed");
+        return;
+    }
     const AdapterSupport support = IsSupportedAndEnabled(record.classGuidText);
     if (!support.supported)
         return;

@@ -34,8 +34,8 @@ public:
     CTavrixAdapters& operator=(const CTavrixAdapters&) = delete;
     ~CTavrixAdapters();
 
-    // Arrival and removal (dispatcher.cpp). An adapter that is not supported gets no object. Removal waits for the
-    // plug-ins, so its caller must not hold the main lock.
+    // Arrival and removal (dispatcher.cpp). An adapter that is not supported, or whose handle has an object, gets no
+    // object. Removal waits for the plug-ins, so its caller must not hold the main lock.
     void AddAdapter(const ADAPTER_RECORD& record);
     void RemoveAdapter(const ADAPTER_RECORD& record);
     void RemoveAdapter(const CBasicAdapter& adapter);

@@ -42,7 +42,8 @@ public:
     // Keeps the IPv4 settings up to date with every address change, until the manager is destroyed.
     bool StartAddressChangeThread();
 
-    // Starts the renewal of the adapter's lease and does not wait for it. False also while the last one still runs.
+    // Starts the renewal of the adapter's lease and does not wait for it. True also while the last one still runs,
+    // which then stands for this one.
     bool RenewWithIpconfig(const std::string& guidText);
     // Disables and enables the first network device whose instance id contains the given one.
     static bool RestartAdapter(std::string_view instanceId);

@@ -76,14 +76,15 @@ CQ17CriticalSection& AdapterListLock()
 
 bool CTcpIpMgr::RenewWithIpconfig(const std::string& guidText)
 {
-    // In UTF-16: a character that the code page lacks would reach ipconfig as '?', a wildcard that renews others too.
-    const auto name = RegistryKey::Open(std::string(kNetworkConnectionsKey) + '\\' + guidText + "\\Connection")
-                          .ReadWideText("Name", kMaxConnectionNameCharacters);
-    const auto argument = name ? QuoteArgument(*name) : std::nullopt;
-    if (!argument)
-        return false;
-    return m_Renewal.Start([&] { return StartSystemTool(L"ipconfig.exe", L"/renew " + *argument); }) ==
-           SoleProcess::Outcome::Started;
+    const auto renew = [&] {
+        // In UTF-16: a character that the code page lacks would reach ipconfig as '?', a wildcard that renews others.
+        const auto name = RegistryKey::Open(std::string(kNetworkConnectionsKey) + '\\' + guidText + "\\Connection")
+                              .ReadWideText("Name", kMaxConnectionNameCharacters);
+        const auto argument = name ? QuoteArgument(*name) : std::nullopt;
+        return argument ? StartSystemTool(L"ipconfig.exe", L"/renew " + *argument) : UniqueHandle();
+    };
+    // A renewal that still runs serves the request as well as a new one would.
+    return m_Renewal.Start(renew) != SoleProcess::Outcome::Failed;
 }
 
 bool CTcpIpMgr::RestartAdapter(std::string_view instanceId)

@@ -1,5 +1,7 @@
 #include "tests/support/machine_fixture.h"
 
+#include <future>
+
 namespace sim {
 namespace {
 
@@ -11,6 +13,7 @@ constexpr uint32_t kListAdapters = 800;
 constexpr uint32_t kBindEvent = 0x103;
 constexpr uint32_t kUnbindEvent = 0x104;
 constexpr DWORD kInvalidParameter = ERROR_INVALID_PARAMETER;
+constexpr size_t kListRecordSize = 1256;
 constexpr char kNoIdUnderNetworkKey[] = "Failed to retrieve the PnP ID from the registry under network key";
 constexpr char kNoIdUnderPciKey[] = "Failed to retrieve the PnP ID from the registry under PCI key";
 
@@ -190,6 +193,98 @@ TEST_F(AdapterArrival, OnlyAVirtualStationIsThePanAdapterAndIsReleased)
     EXPECT_EQ(RecordOf(station).classGuid, Info(Generation::Dovrin).classGuid);
     EXPECT_THAT(service.Calls(Api::ReleaseVirtualStation), SizeIs(1));
 }
+
+// The service announces an adapter once until it removes it; what else it sends must leave one object per handle.
+enum class Step {
+    Arrive,
+    ArriveAgain,         // while it is listed: refused
+    ArriveDuringItsBind, // one arrival while the first is still being bound: refused, the first one stands
+    ArriveUnbound,       // its driver does not answer: refused, and not listed
+    Leave,
+    RestartService, // without removing the adapter first
+};
+
+struct Order {
+    const char* name;
+    // Each with the number of adapters listed after it.
+    std::vector<std::pair<Step, size_t>> steps;
+};
+
+void PrintTo(const Order& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+class RepeatedArrival : public AdapterArrival, public testing::WithParamInterface<Order> {
+protected:
+    void Take(Step step)
+    {
+        switch (step) {
+        case Step::Arrive:
+            EXPECT_EQ(service.InitAdapter(m_Adapter), 0u);
+            break;
+        case Step::ArriveAgain:
+            EXPECT_EQ(service.InitAdapter(m_Adapter), kInvalidParameter);
+            break;
+        case Step::ArriveDuringItsBind:
+            m_Adapter.driver.On(kOidEthernetAddress, [this](const OidRequest& request) {
+                m_Adapter.driver.On(kOidEthernetAddress, {});
+                EXPECT_EQ(std::async(std::launch::async, [this] { return service.InitAdapter(m_Adapter); }).get(),
+                          kInvalidParameter);
+                return m_Adapter.driver.ServeFromState(request);
+            });
+            EXPECT_EQ(service.InitAdapter(m_Adapter), 0u);
+            break;
+        case Step::ArriveUnbound:
+            m_Adapter.driver.FailTransport(kOidMediaInUse);
+            EXPECT_EQ(service.InitAdapter(m_Adapter), kInvalidParameter);
+            m_Adapter.driver.Heal(kOidMediaInUse);
+            break;
+        case Step::Leave:
+            service.DeinitAdapter(m_Adapter);
+            break;
+        case Step::RestartService:
+            service.DeinitService();
+            ASSERT_EQ(machine.Start(), 0u);
+            break;
+        }
+    }
+
+    size_t ListedCount() { return machine.Request(kListAdapters).length / kListRecordSize; }
+};
+
+TEST_P(RepeatedArrival, ListsTheAdapterOnceAndOneRemovalEndsIt)
+{
+    ASSERT_EQ(machine.Start(), 0u);
+    size_t bound = 0, registered = 0;
+    for (const auto& [step, listed] : GetParam().steps) {
+        Take(step);
+        EXPECT_EQ(ListedCount(), listed) << "after step " << static_cast<int>(step);
+        bound += step == Step::Arrive || step == Step::ArriveDuringItsBind;
+        registered += step == Step::Arrive || step == Step::ArriveDuringItsBind || step == Step::ArriveUnbound;
+    }
+    // Only an arrival that the table took registers and announces anything.
+    EXPECT_EQ(service.Calls(Api::SetEtherTypeHandling).size(), registered);
+    EXPECT_EQ(machine.provider.Events(kBindEvent).size(), bound);
+
+    service.DeinitAdapter(m_Adapter);
+    EXPECT_EQ(ListedCount(), 0u);
+    EXPECT_EQ(service.AdapterReset(m_Adapter), kInvalidParameter);
+    EXPECT_EQ(service.InitAdapter(m_Adapter), 0u);
+    EXPECT_EQ(ListedCount(), 1u);
+}
+
+const Order kOrders[] = {
+    {"ArriveTwiceThenLeave", {{Step::Arrive, 1}, {Step::ArriveAgain, 1}, {Step::Leave, 0}}},
+    {"ArriveLeaveArrive", {{Step::Arrive, 1}, {Step::Leave, 0}, {Step::Arrive, 1}}},
+    {"ArriveTwiceThenTheServiceStops", {{Step::Arrive, 1}, {Step::ArriveAgain, 1}, {Step::RestartService, 0}}},
+    {"ArriveTwiceLeaveAndArrive", {{Step::Arrive, 1}, {Step::ArriveAgain, 1}, {Step::Leave, 0}, {Step::Arrive, 1}}},
+    {"ArriveDuringItsOwnBind", {{Step::ArriveDuringItsBind, 1}, {Step::ArriveAgain, 1}}},
+    {"ArriveUnboundThenBound", {{Step::ArriveUnbound, 0}, {Step::Arrive, 1}, {Step::ArriveAgain, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, RepeatedArrival, testing::ValuesIn(kOrders),
+                         [](const auto& test) { return test.param.name; });
 
 } // namespace
 } // namespace sim

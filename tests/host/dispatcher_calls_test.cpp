@@ -179,6 +179,19 @@ TEST_F(Dispatcher, AdaptersThatShareAnAddressAreRemovedEachByItsOwnRecord)
     EXPECT_EQ(dispatcher.AdapterReset(twin), DWORD{ERROR_INVALID_PARAMETER});
 }
 
+TEST_F(Dispatcher, HandleThatHasAnObjectGetsNoSecondAndOneRemovalLeavesNone)
+{
+    ScriptedAdapter& first = Add();
+    const ADAPTER_RECORD record = first.GetAdapterRecord();
+
+    EXPECT_EQ(&Add(record), &first);
+    EXPECT_EQ(dispatcher.AdapterCount(), 1u);
+
+    dispatcher.RemoveAdapter(record);
+    EXPECT_EQ(dispatcher.AdapterCount(), 0u);
+    EXPECT_EQ(dispatcher.AdapterReset(record), DWORD{ERROR_INVALID_PARAMETER});
+}
+
 TEST_F(Dispatcher, CallsRunUnderTheirLockAndNoExceptionEscapes)
 {
     ScriptedAdapter& adapter = Add();
@@ -439,7 +452,7 @@ TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
     for (const auto& [bindError, status] :
          {std::pair(Status::MediumQueryFailed, 285579u), {Status::Success, 285537u}}) {
         record.bindError = bindError;
-        table.Store(table.Reserve().value(), std::make_shared<ADAPTER_RECORD>(record));
+        table.Store(table.Reserve(record.serviceHandle).index, std::make_shared<ADAPTER_RECORD>(record));
         sim::Client client;
         client.Post(client.Block(record.mac, 801));
         clients.OnClientRequest(0);

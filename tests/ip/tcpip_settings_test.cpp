@@ -30,10 +30,12 @@ protected:
     }
 
     void Change(const NetworkModel::Edit& edit) { network.Change(adapter->guid, edit); }
-    // An adapter's renewal is refused while its last one still runs.
+    // While the adapter's last renewal still runs, a request succeeds and starts none.
     bool Renew(const Adapter& renewed)
     {
-        return WaitUntil([&] { return machine.Request(renewed, kRenew).Succeeded(); });
+        const size_t before = network.Calls("ipconfig").size();
+        return WaitUntil(
+            [&] { return machine.Request(renewed, kRenew).Succeeded() && network.Calls("ipconfig").size() > before; });
     }
     Bytes Ipv4() { return machine.Request(*adapter, kQuerySettings).data; }
     Bytes Ipv6() { return machine.Request(*adapter, kQueryV6Settings).data; }
@@ -191,16 +193,24 @@ TEST_F(TcpipSettings, RenewalRunsTheSystemsIpconfigForTheConnectionByEveryCharac
     }
 }
 
-TEST_F(TcpipSettings, AnAdapterRunsOneRenewalAtATime)
+TEST_F(TcpipSettings, AnAdapterRunsOneRenewalAtATimeAndItServesTheRequestsMeanwhile)
 {
     const auto processes = [] { return HandleCounter::CountOfType(L"Process"); };
     const size_t before = processes();
     const Handle hold(CreateEventA(nullptr, TRUE, FALSE, kRenewalHold));
     network.HoldCommands(kRenewalHold);
     ASSERT_TRUE(machine.Request(*adapter, kRenew).Succeeded());
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(machine.Request(*adapter, kRenew).status, kGeneralFailure);
+    // Also when the name has become one that could not be renewed: the running renewal stands for every request.
+    const std::string name = adapter->connectionKey.Text("Name").value();
+    adapter->connectionKey.SetText("Name", "x\" /release \"y");
+    for (int i = 0; i < 10; ++i) {
+        const Reply reply = machine.Request(*adapter, kRenew);
+        EXPECT_TRUE(reply.Succeeded());
+        EXPECT_EQ(reply.length, 0u);
+    }
     EXPECT_THAT(network.Calls("ipconfig"), SizeIs(1));
+    EXPECT_EQ(processes(), before + 1);
+    adapter->connectionKey.SetText("Name", name);
 
     const Adapter& other = machine.AddAdapter();
     EXPECT_TRUE(machine.Request(other, kRenew).Succeeded());

@@ -1,12 +1,15 @@
 #include "adapters/voice/vow_sections.h"
 
 #include "adapters/voice/vow_debug.h"
+#include "base/thread.h"
+#include "base/trace.h"
 
 namespace tavrix {
 namespace {
 
-// The dispatcher's main lock is held meanwhile, so only a consumer that has the events open is waited for.
+// Also for a consumer that opens the events only once they exist.
 constexpr DWORD kDlsConsumerTimeoutMs = 500;
+constexpr char kDlsDiscarding[] = "Discarding the DLS packet while the last one of its kind waits to be copied";
 
 // Keeps the entries that are announced, whole and fit; the count that consumers see is theirs.
 SNIFFER_STATISTICS ReadSnifferStatistics(ByteSpan data)
@@ -128,18 +131,33 @@ void VowSections::ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan dat
 void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data)
 {
     VowDebugLog(kind.entering);
-    if (const Channel channel = Channel::Create(kind.names, sizeof(DLS_RECORD)); channel.section) {
-        WriteAt(channel.section.View(), 0,
+    const size_t index = static_cast<size_t>(kind.type);
+    std::atomic<bool>& offered = m_DlsOffered->at(index);
+    if (offered.exchange(true)) {
+        TRACE_INFO_TEXT(kDlsDiscarding);
+        VowDebugLog(kDlsDiscarding);
+    } else if (const auto channel = std::make_shared<Channel>(Channel::Create(kind.names, sizeof(DLS_RECORD)));
+               channel->section) {
+        WriteAt(channel->section.View(), 0,
                 DLS_RECORD{kind.type, sizeof(DlsData), ReadPadded<DlsData>(data), adapter, {}});
         // Before the consumer is woken, or a quick one's answer would be lost.
-        channel.copied.Reset();
-        channel.ready.Reset();
-        channel.ready.Set();
-        const bool hasConsumer = channel.ready.WasOpenElsewhere() || channel.copied.WasOpenElsewhere();
-        if (channel.copied.Wait(hasConsumer ? kDlsConsumerTimeoutMs : 0))
-            VowDebugLog("Got the copied event so exiting the function.");
+        channel->copied.Reset();
+        channel->ready.Reset();
+        channel->ready.Set();
+        // Off the caller's thread, which holds the lock that every request and driver event needs.
+        const bool waiting = StartDetachedThread([channel, offers = m_DlsOffered, index] {
+            const HANDLE ends[] = {channel->copied.Get(), ShutdownEvent()};
+            if (WaitForMultipleObjects(std::size(ends), ends, FALSE, kDlsConsumerTimeoutMs) == WAIT_OBJECT_0)
+                VowDebugLog("Got the copied event so exiting the function.");
+            // Gone before the next event of the kind makes its own.
+            *channel = {};
+            offers->at(index) = false;
+        });
+        if (!waiting)
+            offered = false;
     } else {
         VowDebugLog(kind.withoutSection);
+        offered = false;
     }
     VowDebugLog(kind.exiting);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <memory>
+
 #include "base/bytes.h"
 #include "base/lock.h"
 #include "base/named_objects.h"
@@ -18,7 +22,9 @@ public:
     void ProcessVOWNMPRClockStats(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan data);
 
-    // Each has a section for just this event, and gives a consumer that has its events open half a second to take it.
+    // Each has a section for just this event, which a consumer has half a second to take, also one that opens the
+    // events only once they exist. That wait runs on a thread of its own, one per kind at a time: an event of the kind
+    // that comes meanwhile is dropped.
     void ProcessVOWDLS_Request_Confirm(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWDLS_Teardown_Confirm(const MacAddress& adapter, ByteSpan data);
     void ProcessVOWDLS_Direct(const MacAddress& adapter, ByteSpan data);
@@ -37,12 +43,16 @@ private:
     };
 
     void Offer(const Channel& channel, const Measurement& measurement, ByteSpan record);
-    static void Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data);
+    void Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data);
 
     CQ17CriticalSection m_Lock; // Shut-down may overtake an event.
     Channel m_Nmpr;
     Channel m_Clock;
     Channel m_Sniffer;
+    // Set for a DLS kind while its section waits for the consumer; shared with that wait's thread, which may outlive
+    // this object. By record type.
+    using DlsOffers = std::array<std::atomic<bool>, 3>;
+    const std::shared_ptr<DlsOffers> m_DlsOffered = std::make_shared<DlsOffers>();
 };
 
 } // namespace tavrix

@@ -30,6 +30,9 @@ const Channel kDls[] = {
     {36, "{E1945CB2-D795-46cb-84F8-892B8C16706E}", "DLSDIRECT", 40},
 };
 constexpr char kDebugFile[] = "c:\\q17VoW.txt";
+constexpr ULONGLONG kDlsConsumerWaitMs = 500;
+constexpr char kDlsDiscarding[] = "Discarding the DLS packet while the last one of its kind waits to be copied";
+constexpr uint32_t kAdapterType = 801;
 
 Bytes Pattern(size_t size, uint8_t first = 1)
 {
@@ -54,6 +57,12 @@ protected:
         adapter->driver.Indicate(channel.event, data);
         EXPECT_TRUE(IsEventSet(channel.Ready()));
         return channel.Read();
+    }
+
+    // A DLS section as the consumer reads it.
+    Bytes DlsRecord(uint32_t type, const Bytes& data) const
+    {
+        return Bytes::Words({type, 12}).Add(data).Add(adapter->mac).Add(Bytes(14));
     }
 
     static std::string DebugFile()
@@ -123,28 +132,55 @@ TEST_F(Measurements, DlsSectionExistsUntilTheConsumerHasCopiedIt)
             return record;
         });
         adapter->driver.Indicate(channel.event, Pattern(16));
-        EXPECT_EQ(consumer.get(), Bytes::Words({type, 12}).Add(Pattern(12)).Add(adapter->mac).Add(Bytes(14)));
-        EXPECT_TRUE(channel.Read().empty());
+        EXPECT_EQ(consumer.get(), DlsRecord(type, Pattern(12)));
+        EXPECT_TRUE(WaitUntil([&] { return channel.Read().empty(); }));
     }
     EXPECT_THAT(DebugFile(), HasSubstr("Got the copied event so exiting the function."));
 }
 
-TEST_F(Measurements, DlsConsumerThatDoesNotAnswerHoldsTheServiceForHalfASecond)
+TEST_F(Measurements, DlsConsumerThatDoesNotAnswerHasHalfASecondWhileTheServiceGoesOn)
 {
     kProductKey.SetText("VOW_DEBUG", "file");
     const Handle listening(CreateEventA(nullptr, TRUE, FALSE, kDls[0].Ready().c_str()));
     const ULONGLONG start = GetTickCount64();
     adapter->driver.Indicate(kDls[0].event, Pattern(3));
+    EXPECT_LT(GetTickCount64() - start, kDlsConsumerWaitMs / 2);
+    EXPECT_TRUE(machine.Request(*adapter, kAdapterType).Succeeded());
+    EXPECT_EQ(kDls[0].Read(), DlsRecord(0, Pattern(3).Add(Bytes(9))));
+
+    EXPECT_TRUE(WaitUntil([&] { return kDls[0].Read().empty(); }));
     EXPECT_THAT(GetTickCount64() - start, testing::AllOf(testing::Ge(450u), testing::Lt(5000u)));
     EXPECT_THAT(DebugFile(), HasSubstr("Exiting the ProcessVOWDLS_Request_Confirm"));
     EXPECT_THAT(DebugFile(), testing::Not(HasSubstr("Got the copied event")));
     EXPECT_FALSE(SetNamedEvent(kDls[0].Copied()));
 }
 
+TEST_F(Measurements, DlsConsumerThatOpensTheEventsOnceTheyExistIsHeardAndWhatComesMeanwhileIsDropped)
+{
+    kProductKey.SetText("VOW_DEBUG", "file");
+    const Channel& teardown = kDls[1];
+    adapter->driver.Indicate(teardown.event, Pattern(16));
+    adapter->driver.Indicate(teardown.event, Pattern(16, 50));
+    // Each kind has a section of its own, and waits by itself.
+    adapter->driver.Indicate(kDls[2].event, Pattern(16, 90));
+    EXPECT_TRUE(IsEventSet(kDls[2].Ready()));
+
+    ASSERT_TRUE(IsEventSet(teardown.Ready()));
+    EXPECT_EQ(teardown.Read(), DlsRecord(1, Pattern(12)));
+    EXPECT_TRUE(SetNamedEvent(teardown.Copied()));
+    EXPECT_TRUE(WaitUntil([&] { return DebugFile().find("Got the copied event") != std::string::npos; }));
+    EXPECT_THAT(machine.traces.Find(kDlsDiscarding), testing::SizeIs(1));
+    EXPECT_THAT(DebugFile(), HasSubstr(kDlsDiscarding));
+
+    // Once that one has gone, the next of its kind is offered again.
+    ASSERT_TRUE(WaitUntil([&] { return teardown.Read().empty(); }));
+    adapter->driver.Indicate(teardown.event, Pattern(16, 7));
+    EXPECT_EQ(teardown.Read(), DlsRecord(1, Pattern(12, 7)));
+}
+
 TEST_F(Measurements, DlsEventsWithoutConsumerAreDroppedAtOnceAndLeaveTheServiceFree)
 {
-    constexpr ULONGLONG kConsumerWaitMs = 500;
-    constexpr uint32_t kAdapterType = 801;
+    constexpr ULONGLONG kConsumerWaitMs = kDlsConsumerWaitMs;
     constexpr int kEvents = 20;
     kProductKey.SetText("VOW_DEBUG", "file");
     std::atomic<int> indicated = 0;
@@ -166,6 +202,8 @@ TEST_F(Measurements, DlsEventsWithoutConsumerAreDroppedAtOnceAndLeaveTheServiceF
         ++exits;
     EXPECT_EQ(exits, size_t{kEvents});
     EXPECT_THAT(lines, testing::Not(HasSubstr("Got the copied event")));
+    // One of each kind waits for a consumer; all that came while it waited are gone.
+    EXPECT_EQ(machine.traces.Find(kDlsDiscarding).size(), kEvents - std::size(kDls));
 }
 
 TEST_F(Measurements, DlsConsumerThatAnswersAtOnceIsHeard)
@@ -178,7 +216,8 @@ TEST_F(Measurements, DlsConsumerThatAnswersAtOnceIsHeard)
         return result;
     });
     adapter->driver.Indicate(kDls[0].event, Pattern(16));
-    EXPECT_THAT(DebugFile(), HasSubstr("Got the copied event so exiting the function."));
+    EXPECT_TRUE(WaitUntil(
+        [] { return DebugFile().find("Got the copied event so exiting the function.") != std::string::npos; }));
 }
 
 TEST_F(Measurements, DlsEventIsDroppedWhenSomeoneHasTakenTheSectionsName)
