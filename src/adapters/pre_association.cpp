@@ -22,12 +22,14 @@ void ApplyNetwork(const DOT11EXT_IHV_PROFILE_PARAMS& parameters, ProfileRecord& 
     profile.OpMode = infrastructure ? ProfileOpMode::Infrastructure : ProfileOpMode::AdHoc;
 }
 
-void ApplySecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord& profile)
+// Names the key slots that the section left empty.
+WepKeySlots ApplySecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord& profile)
 {
     CProfileMgrUtil::MapSecurityBlob2Profile(blob, profile);
-    CAdapter_802_1x::FillEmptyWepKeys(profile);
+    const WepKeySlots fillers = CAdapter_802_1x::FillEmptyWepKeys(profile);
     if (profile.Dot1xEnabled)
         profile.ProfileOptions |= kProfileOptionVendorDot1x;
+    return fillers;
 }
 
 } // namespace
@@ -47,11 +49,12 @@ void CBasicAdapter::SetCurrentSecurityBlob(const IHV_SEC_BLOB& blob, ProfileReco
 {
     if (profile) {
         TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for *pProfile");
-        return ApplySecurityBlob(blob, *profile);
+        ApplySecurityBlob(blob, *profile);
+        return;
     }
     TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for m_CurrentIHVProfile");
     m_BlobFlags.security = true;
-    ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
+    m_BlobFlags.fillerKeys = ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
 }
 
 DWORD CBasicAdapter::PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
