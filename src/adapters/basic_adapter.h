@@ -251,6 +251,8 @@ protected:
     DWORD AwaitKeyExchange(SupplicantUse supplicant);
     DWORD CompleteInHandler(StepOutcome outcome);
     DWORD StartOneX();
+    // Ends what the last connection left for its own key exchange; every pre-association begins with it.
+    virtual void EndLastConnection();
 
     // Services to the plug-ins
     HRESULT SendEventMsgToKmmdl(const char* name, ByteSpan data = {});
@@ -302,6 +304,7 @@ private:
     void StopKeyExchangeSession();
     std::optional<AssociationContext> ClaimLiveSession();
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
+    bool TakeSupplicantResult(OneXState next);
     DWORD OnSupplicantFailure(DWORD reason);
     DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);

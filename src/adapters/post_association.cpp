@@ -187,13 +187,26 @@ DWORD CBasicAdapter::OnexIndicateResult(DOT11_MSONEX_RESULT result, const DOT11_
     return ERROR_SUCCESS;
 }
 
+// Under m_csPostAssoc. The supplicant of this connection has at most one result for each start: any other is stale or
+// stray, and the step does not wait for it.
+bool CBasicAdapter::TakeSupplicantResult(OneXState next)
+{
+    if (m_OneXState != OneXState::Started) {
+        TRACE_INFO("Dropping the supplicant's result: no supplicant that this connection started waits for one");
+        return false;
+    }
+    m_OneXState = next;
+    return true;
+}
+
 DWORD CBasicAdapter::OnSupplicantFailure(DWORD reason)
 {
     std::optional<AssociationContext> session;
     {
         // In one step: a reset in between would find no supplicant to cancel, and leave no session to fail.
         CAutoLock lock(m_csPostAssoc);
-        m_OneXState = OneXState::NotStarted;
+        if (!TakeSupplicantResult(OneXState::NotStarted))
+            return ERROR_SUCCESS;
         session = ClaimLiveSession();
     }
     return session ? ReportPostAssociation(*session, {kSupplicantFailed, ReasonFor(kSupplicantFailed, reason)})
@@ -227,12 +240,9 @@ DWORD CBasicAdapter::HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey)
     CAutoLock receiving(m_csReceive);
     {
         CAutoLock lock(m_csPostAssoc);
-        // Keys that a reset has overtaken belong to no connection, nor to the one that may have begun since.
-        const ConnectionStep step = m_AssocContext.State;
-        if (m_OneXState == OneXState::NotStarted &&
-            (step == ConnectionStep::Idle || step == ConnectionStep::PreAssociation))
+        // Keys that a reset or a new connection has overtaken belong to neither.
+        if (!TakeSupplicantResult(OneXState::Authenticated))
             return ERROR_SUCCESS;
-        m_OneXState = OneXState::Authenticated;
         m_PostAssocPending = true;
         head.PeerMac = m_AssocContext.PeerMac;
     }

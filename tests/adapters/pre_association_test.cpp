@@ -267,6 +267,43 @@ TEST_F(PreAssociation, ResetInTheMiddleCancelsTheStepAndLeavesNoPluginRunning)
     EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
 }
 
+TEST_F(PreAssociation, EveryStepEndsTheLastSessionFirstAlsoOneThatIsRefusedOrFails)
+{
+    const struct {
+        const char* what;
+        std::function<void(bool)> fault;
+        Network network;
+        Ending ending;
+    } cases[] = {
+        {"a profile without a session", [](bool) {}, OpenNetwork(service, adapter), Ending()},
+        {"an unreadable section", [](bool) {}, {.profile = {L"<IHVConnData>0100</IHVConnData>"}}, Ending(13, 0)},
+        {"refused frame handling", [this](bool on) { service.Fail(Api::SetEtherTypeHandling, on ? 50 : 0); },
+         WepNetwork(service, adapter), Ending(50, 0)},
+        {"refused security", [this](bool on) { service.Fail(Api::SetAuthAlgorithm, on ? 31 : 0); },
+         WepNetwork(service, adapter), Ending(31, kReasonUnknown)},
+        {"a refused switch",
+         [this](bool on) {
+             on ? adapter.driver.FailWithStatus(kOidRadioMeasurement) : adapter.driver.Heal(kOidRadioMeasurement);
+         },
+         enterprise, Ending(31, kReasonUnknown)},
+    };
+    for (const auto& [what, fault, network, ending] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(PreAssociate(enterprise), Ending());
+        session.calls.Clear();
+        fault(true);
+        const Outcome step = service.PerformPreAssociate(adapter, network);
+        if (step.result != 0) {
+            EXPECT_EQ(EndingOf(step), ending);
+        } else {
+            const Call completion = service.WaitForCompletion(step).value();
+            EXPECT_EQ(Ending(completion.result, completion.reason), ending);
+        }
+        EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStop));
+        fault(false);
+    }
+}
+
 TEST_F(PreAssociation, StepWhoseWorkerComesAfterAResetIsCancelledAndSetsNothingUp)
 {
     // A request holds the main lock meanwhile, so the workers wait.

@@ -285,11 +285,23 @@ void CBasicabgAdapter::EnableDeferredKey(bool enable)
     m_DeferredKey = SecretBytes();
 }
 
-DWORD CBasicabgAdapter::AdapterReset()
+void CBasicabgAdapter::ForgetAssociation()
 {
     EnableDeferredKey(false);
     m_AssociationStartElements = Bytes();
+}
+
+DWORD CBasicabgAdapter::AdapterReset()
+{
+    ForgetAssociation();
     return CBasicAdapter::AdapterReset();
+}
+
+// A roam that held a key back may never have reached its association's completion.
+void CBasicabgAdapter::EndLastConnection()
+{
+    ForgetAssociation();
+    CBasicAdapter::EndLastConnection();
 }
 
 void CBasicabgAdapter::OnRoamStart(ByteSpan data)
