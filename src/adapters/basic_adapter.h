@@ -251,6 +251,8 @@ protected:
     DWORD AwaitKeyExchange(SupplicantUse supplicant);
     DWORD CompleteInHandler(StepOutcome outcome);
     DWORD StartOneX();
+    // A roam or an association has begun: a key result from now on is the next step's.
+    void NoteNewAssociation();
     // Ends what the last connection left for its own key exchange; every pre-association begins with it.
     virtual void EndLastConnection();
 
@@ -340,6 +342,8 @@ private:
     bool m_PostAssocPending = false;
     // Post-association has chosen how it ends; a key result that comes before the choice waits for it.
     bool m_PostAssocDecided = false;
+    // Since the last post-association began, the driver has begun another association, or a roam.
+    bool m_NewAssociationBegun = false;
 
     // Under m_csReceive
     bool m_ReceiveEnabled = false;

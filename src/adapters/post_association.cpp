@@ -81,6 +81,7 @@ void CBasicAdapter::BeginPostAssociation(HANDLE securitySession, const MacAddres
         m_AssocContext.PostAssocCompleted = false;
         m_PostAssocPending = false;
         m_PostAssocDecided = false;
+        m_NewAssociationBegun = false;
     }
     PulseGlobalEvent("Global\\OLVAST_ASSOC_COMP_EVENT", EventBit::LinkUp);
     PulseProviderEvent(ProviderEvent::AssociationComplete);
@@ -283,7 +284,9 @@ DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
         CAutoLock lock(m_csPostAssoc);
         const bool live = m_AssocContext.State == ConnectionStep::PostAssociation;
         const bool awaited = std::exchange(m_PostAssocPending, false);
-        if (live && !awaited && (m_AssocContext.PostAssocCompleted || m_PostAssocDecided)) {
+        // Once a roam or an association has begun, the result is the next access point's, even before the old step
+        // has been stopped.
+        if (live && !awaited && (m_AssocContext.PostAssocCompleted || m_PostAssocDecided) && !m_NewAssociationBegun) {
             // It belongs to this step's access point, which has no use for it, and must not decide the next one.
             TRACE_INFO("Dropping the key-exchange result: post-association does not wait for it");
             return ERROR_SUCCESS;
@@ -334,6 +337,7 @@ void CBasicAdapter::ResetConnection()
         supplicantWasRunning = m_OneXState.exchange(OneXState::NotStarted) == OneXState::Started;
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
+        m_NewAssociationBegun = false;
         m_AssocContext.State = ConnectionStep::Idle;
         m_AssocContext.SetPreAssocOutcome(kPreAssociationCancelled);
         m_AssocContext.PostAssocCompleted |= supplicantWasRunning;
@@ -346,6 +350,12 @@ void CBasicAdapter::ResetConnection()
     CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
     if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
         ReportPostAssociation(session, kPostAssociationCancelled);
+}
+
+void CBasicAdapter::NoteNewAssociation()
+{
+    CAutoLock lock(m_csPostAssoc);
+    m_NewAssociationBegun = true;
 }
 
 // The frame came from the access point that the step was with; the next one must not be taken to have sent it.

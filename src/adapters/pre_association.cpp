@@ -121,6 +121,7 @@ void CBasicAdapter::EndLastConnection()
     // Also the last word of the plug-in that has just been stopped.
     m_DeferredKeyResult.reset();
     m_PostAssocPending = false;
+    m_NewAssociationBegun = false;
 }
 
 void CBasicAdapter::BeginPreAssociation(HANDLE connection)

@@ -16,6 +16,9 @@ constexpr Ending kPluginFailed = {1, kReasonUnknown};
 constexpr Ending kSupplicantFailed = {1, kOneXReason};
 constexpr Ending kCancelled = {1223, 0};
 
+constexpr uint16_t kAssociationStartEvent = 39;
+constexpr uint16_t kRoamStartEvent = 49;
+
 // A story for Play, how its last post-association ends, and how often the supplicant was started and stopped.
 struct Story {
     const char* story;
@@ -63,6 +66,12 @@ protected:
                 break;
             case '!':
                 EXPECT_EQ(service.AdapterReset(adapter), 0u);
+                break;
+            case 'R': // The driver begins a roam, or an association.
+                adapter.driver.Indicate(kRoamStartEvent);
+                break;
+            case 'a':
+                adapter.driver.Indicate(kAssociationStartEvent, Bytes(52));
                 break;
             }
         }
@@ -213,6 +222,24 @@ TEST_F(PostAssociation, SupplicantResultThatTheStepDidNotWaitForIsDropped)
         // A re-authentication that fails still closes the port that the supplicant opened.
         {"PSsqF", {kOpen, kSupplicantFailed}, 2},
         {"PSsqSs", {kOpen, kOpen}, 2},
+    };
+    ExpectEach(cases);
+}
+
+TEST_F(PostAssociation, FastRoamsKeyResultThatComesBeforeTheStopIsKeptForTheRoamsStep)
+{
+    const Story cases[] = {
+        {"PSsRs.P", {kOpen}, 1},
+        {"PSsas.P", {kOpen}, 1},
+        {"PSsRf.P", {kPluginFailed}, 1},
+        {"ARs.P", {kOpen}, 0},
+        {"PSsR.sP", {kOpen}, 1},
+        // Without a new association, a result that nothing waits for is still dropped.
+        {"PSss.P", {}, 1},
+        {"As.P", {}, 1},
+        // A reset or a new connection drops what the roam kept.
+        {"PSsRs!NP", {}, 2},
+        {"PSsRsNP", {}, 2},
     };
     ExpectEach(cases);
 }

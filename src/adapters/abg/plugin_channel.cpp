@@ -308,6 +308,7 @@ void CBasicabgAdapter::OnRoamStart(ByteSpan data)
 {
     const bool cachesKeys = CWifiIHVProfileCrypt(*this)->CiscoFeatures & kCiscoCckm;
     EnableDeferredKey(cachesKeys);
+    NoteNewAssociation();
     TRACE_INFO(" m_bDeferredKeyMapKeyEnabled set to %d", cachesKeys);
     ForwardAs<kPluginRoamStart>(data);
 }
@@ -318,6 +319,7 @@ void CBasicabgAdapter::OnAssociationStart(ByteSpan data)
     const auto start = ReadAt<ASSOCIATION_START_EVENT>(data);
     const auto elements = start ? start->Elements.In(data) : std::nullopt;
     m_AssociationStartElements = elements ? Bytes(elements->begin(), elements->end()) : Bytes();
+    NoteNewAssociation();
     if (elements)
         ForwardAs<kPluginAssociationStart>(data);
 }
