@@ -189,6 +189,8 @@ public:
     void ScriptSupplicant(std::optional<OneXResult> result, size_t afterPackets = 0);
     // Held sends complete when they are let go.
     void HoldSendCompletions(bool hold);
+    // SetDefaultKey refuses a WEP key whose length does not fit its algorithm. Off at first.
+    void CheckKeyLengths(bool check) { m_ChecksKeyLengths = check; }
     // Whether a requested virtual station arrives. Off at first.
     void GrantVirtualStations(bool grant) { m_GrantVirtualStations = grant; }
     bool GrantsVirtualStations() const { return m_GrantVirtualStations; }
@@ -235,6 +237,7 @@ private:
     std::atomic<bool> m_Running = false;
     std::atomic<bool> m_ShutDown = false;
     std::atomic<bool> m_GrantVirtualStations = false;
+    std::atomic<bool> m_ChecksKeyLengths = false;
 
     // Guards what follows; never held during a call into the DLL.
     std::recursive_mutex m_Lock;

@@ -25,6 +25,21 @@ Bytes CopyKey(const void* key, size_t lengthOffset)
     return Bytes::Copy(key, headSize + Bytes::Copy(key, headSize).U16(lengthOffset));
 }
 
+// A WEP key has the length of its algorithm; the others are not checked.
+bool FitsItsAlgorithm(const Bytes& defaultKey)
+{
+    constexpr size_t kAlgorithmOffset = 8;
+    const uint16_t length = defaultKey.U16(kDefaultKeyLengthOffset);
+    switch (defaultKey.U32(kAlgorithmOffset)) {
+    case DOT11_CIPHER_ALGO_WEP40:
+        return length == 5;
+    case DOT11_CIPHER_ALGO_WEP104:
+        return length == 13;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void Service::FillTables()
@@ -138,10 +153,10 @@ void Service::FillSecurityEntries()
     });
     Bind(apis.Dot11ExtSetDefaultKey,
          [this](HANDLE adapter, DOT11_CIPHER_DEFAULT_KEY_VALUE* key, DOT11_DIRECTION direction) {
-             return Enter({.api = Api::SetDefaultKey,
-                           .adapter = adapter,
-                           .value = direction,
-                           .data = CopyKey(key, kDefaultKeyLengthOffset)});
+             const Bytes value = CopyKey(key, kDefaultKeyLengthOffset);
+             return Enter({.api = Api::SetDefaultKey, .adapter = adapter, .value = direction, .data = value}, [&] {
+                 return m_ChecksKeyLengths && !FitsItsAlgorithm(value) ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+             });
          });
     Bind(apis.Dot11ExtSetKeyMappingKey, [this](HANDLE adapter, DOT11_CIPHER_KEY_MAPPING_KEY_VALUE* key) {
         return Enter({.api = Api::SetKeyMappingKey, .adapter = adapter, .data = CopyKey(key, kMappingKeyLengthOffset)});

@@ -251,6 +251,10 @@ protected:
     DWORD AwaitKeyExchange(SupplicantUse supplicant);
     DWORD CompleteInHandler(StepOutcome outcome);
     DWORD StartOneX();
+    // A roam or an association has begun: a key result from now on is the next step's.
+    void NoteNewAssociation();
+    // Ends what the last connection left for its own key exchange; every pre-association begins with it.
+    virtual void EndLastConnection();
 
     // Services to the plug-ins
     HRESULT SendEventMsgToKmmdl(const char* name, ByteSpan data = {});
@@ -302,6 +306,7 @@ private:
     void StopKeyExchangeSession();
     std::optional<AssociationContext> ClaimLiveSession();
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
+    bool TakeSupplicantResult(OneXState next);
     DWORD OnSupplicantFailure(DWORD reason);
     DWORD OnSupplicantSuccess(const DOT11_MSONEX_RESULT_PARAMS& parameters);
     DWORD HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey);
@@ -337,6 +342,8 @@ private:
     bool m_PostAssocPending = false;
     // Post-association has chosen how it ends; a key result that comes before the choice waits for it.
     bool m_PostAssocDecided = false;
+    // Since the last post-association began, the driver has begun another association, or a roam.
+    bool m_NewAssociationBegun = false;
 
     // Under m_csReceive
     bool m_ReceiveEnabled = false;

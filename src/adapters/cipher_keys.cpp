@@ -1,5 +1,7 @@
 #include "adapters/cipher_keys.h"
 
+#include <algorithm>
+
 #include "base/lookup.h"
 #include "base/os_version.h"
 #include "base/text.h"
@@ -143,30 +145,41 @@ SecretBytes CAdapter_802_1x::HexKeyTextToBytes(std::string_view text)
     return key;
 }
 
-void CAdapter_802_1x::FillEmptyWepKeys(ProfileRecord& profile)
+WepKeySlots CAdapter_802_1x::FillEmptyWepKeys(ProfileRecord& profile)
 {
     constexpr std::string_view kZeroKey = "00000000000000000000000000";
+    WepKeySlots filled;
     for (size_t index = 0; index < kWepKeyCount; ++index) {
         auto& key = profile.*kWepKeys[index];
         if (TextOf(key).empty()) {
             CopyText(key, kZeroKey);
             profile.WepKeyLength[index] = kZeroKey.size();
+            filled.set(index);
         }
     }
+    return filled;
 }
 
-bool CAdapter_802_1x::SetStaticKeys(const ProfileRecord& profile)
+// Every key is tried. The driver sends with the transmit key alone, so the others and the fillers only fill its table.
+CAdapter_802_1x::KeyRefusal CAdapter_802_1x::SetStaticKeys(const ProfileRecord& profile, WepKeySlots fillers)
 {
-    bool allSet = true;
+    KeyRefusal refusal = KeyRefusal::None;
     for (uint32_t index = 0; index < kWepKeyCount; ++index) {
         const SecretBytes key = HexKeyTextToBytes(TextOf(profile.*kWepKeys[index]));
-        if (!key.empty() && !SetKey(index, profile.DefaultWep == index + 1, key, profile.WepAlgorithm))
-            allSet = false;
+        const bool transmitKey = profile.DefaultWep == index + 1;
+        if (key.empty() || SetKey(index, transmitKey, key, profile.WepAlgorithm))
+            continue;
+        if (transmitKey && !fillers.test(index)) {
+            refusal = KeyRefusal::TransmitKey;
+            continue;
+        }
+        TRACE_FAILURE("NelwaSvc: Refused key %u is not one that the profile sends with\n", index + 1);
+        refusal = std::max(refusal, KeyRefusal::Unused);
     }
-    return allSet;
+    return refusal;
 }
 
-SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile)
+SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& profile, WepKeySlots fillers)
 {
     if (IsWindows7OrLater() && (profile.ProfileType & kProfileTypeVendorSecurity))
         return {};
@@ -183,10 +196,11 @@ SecurityOutcome CAdapter_802_1x::SendSecurityParameters(const ProfileRecord& pro
     note(SetAuthAlgorithm(profile.AuthMode), SecurityStep::AuthAlgorithm);
     note(SetCipherAlgorithm(profile.WepAlgorithm), SecurityStep::CipherAlgorithm);
     Disassociate();
-    if (NeedsStaticWepKeys(profile) && !SetStaticKeys(profile)) {
+    const KeyRefusal refusal = NeedsStaticWepKeys(profile) ? SetStaticKeys(profile, fillers) : KeyRefusal::None;
+    if (refusal != KeyRefusal::None)
         outcome.lastRefused = SecurityStep::WepKey;
-        outcome.isIncomplete = outcome.isIncomplete || ReliesOnStaticKeys(profile);
-    }
+    if (refusal == KeyRefusal::TransmitKey && ReliesOnStaticKeys(profile))
+        outcome.isIncomplete = true;
     return outcome;
 }
 

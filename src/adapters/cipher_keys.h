@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "adapters/profile_sections.h"
 #include "base/lookup.h"
 #include "platform/adapter_record.h"
 #include "platform/driver_channel.h"
@@ -32,8 +33,9 @@ enum class SecurityStep : uint32_t {
 // What became of a profile's security.
 struct SecurityOutcome {
     SecurityStep lastRefused = SecurityStep::None; // For information.
-    // The service or the driver kept another algorithm, cipher or static key than the profile needs. A mode or cipher
-    // without a value to set, the filler keys of a TKIP or CCMP profile, and the key-caching switch do not count.
+    // The service or the driver kept another algorithm, cipher or transmit key than the profile needs. A mode or cipher
+    // without a value to set, the key-caching switch, a key that is not sent with, a filler key and the keys of a TKIP
+    // or CCMP profile do not count.
     bool isIncomplete = false;
 };
 
@@ -60,7 +62,8 @@ public:
     }
     virtual ~CAdapter_802_1x() = default;
 
-    SecurityOutcome SendSecurityParameters(const ProfileRecord& profile);
+    // The fillers are key slots that the profile left empty.
+    SecurityOutcome SendSecurityParameters(const ProfileRecord& profile, WepKeySlots fillers = {});
     // Names the last switch that was refused.
     SecurityStep DisableAllOptions();
 
@@ -91,8 +94,8 @@ public:
 
     static bool NeedsStaticWepKeys(const ProfileRecord& profile);
     static SecretBytes HexKeyTextToBytes(std::string_view text);
-    // Gives every empty WEP key the text of an all-zero 104-bit key.
-    static void FillEmptyWepKeys(ProfileRecord& profile);
+    // Gives every empty WEP key the text of an all-zero 104-bit key, and names the slots it filled.
+    static WepKeySlots FillEmptyWepKeys(ProfileRecord& profile);
 
 protected:
     // A generation without such switches has nothing to refuse.
@@ -103,7 +106,10 @@ protected:
     const DriverChannel m_Driver;
 
 private:
-    bool SetStaticKeys(const ProfileRecord& profile);
+    // Worst last: only a refused transmit key of the profile's own keeps it from sending.
+    enum class KeyRefusal { None, Unused, TransmitKey };
+
+    KeyRefusal SetStaticKeys(const ProfileRecord& profile, WepKeySlots fillers);
 
     const HANDLE m_Handle;
 };

@@ -81,6 +81,7 @@ void CBasicAdapter::BeginPostAssociation(HANDLE securitySession, const MacAddres
         m_AssocContext.PostAssocCompleted = false;
         m_PostAssocPending = false;
         m_PostAssocDecided = false;
+        m_NewAssociationBegun = false;
     }
     PulseGlobalEvent("Global\\OLVAST_ASSOC_COMP_EVENT", EventBit::LinkUp);
     PulseProviderEvent(ProviderEvent::AssociationComplete);
@@ -187,13 +188,26 @@ DWORD CBasicAdapter::OnexIndicateResult(DOT11_MSONEX_RESULT result, const DOT11_
     return ERROR_SUCCESS;
 }
 
+// Under m_csPostAssoc. The supplicant of this connection has at most one result for each start: any other is stale or
+// stray, and the step does not wait for it.
+bool CBasicAdapter::TakeSupplicantResult(OneXState next)
+{
+    if (m_OneXState != OneXState::Started) {
+        TRACE_INFO("Dropping the supplicant's result: no supplicant that this connection started waits for one");
+        return false;
+    }
+    m_OneXState = next;
+    return true;
+}
+
 DWORD CBasicAdapter::OnSupplicantFailure(DWORD reason)
 {
     std::optional<AssociationContext> session;
     {
         // In one step: a reset in between would find no supplicant to cancel, and leave no session to fail.
         CAutoLock lock(m_csPostAssoc);
-        m_OneXState = OneXState::NotStarted;
+        if (!TakeSupplicantResult(OneXState::NotStarted))
+            return ERROR_SUCCESS;
         session = ClaimLiveSession();
     }
     return session ? ReportPostAssociation(*session, {kSupplicantFailed, ReasonFor(kSupplicantFailed, reason)})
@@ -227,12 +241,9 @@ DWORD CBasicAdapter::HandOverKeys(ByteSpan sendKey, ByteSpan receiveKey)
     CAutoLock receiving(m_csReceive);
     {
         CAutoLock lock(m_csPostAssoc);
-        // Keys that a reset has overtaken belong to no connection, nor to the one that may have begun since.
-        const ConnectionStep step = m_AssocContext.State;
-        if (m_OneXState == OneXState::NotStarted &&
-            (step == ConnectionStep::Idle || step == ConnectionStep::PreAssociation))
+        // Keys that a reset or a new connection has overtaken belong to neither.
+        if (!TakeSupplicantResult(OneXState::Authenticated))
             return ERROR_SUCCESS;
-        m_OneXState = OneXState::Authenticated;
         m_PostAssocPending = true;
         head.PeerMac = m_AssocContext.PeerMac;
     }
@@ -273,7 +284,9 @@ DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
         CAutoLock lock(m_csPostAssoc);
         const bool live = m_AssocContext.State == ConnectionStep::PostAssociation;
         const bool awaited = std::exchange(m_PostAssocPending, false);
-        if (live && !awaited && (m_AssocContext.PostAssocCompleted || m_PostAssocDecided)) {
+        // Once a roam or an association has begun, the result is the next access point's, even before the old step
+        // has been stopped.
+        if (live && !awaited && (m_AssocContext.PostAssocCompleted || m_PostAssocDecided) && !m_NewAssociationBegun) {
             // It belongs to this step's access point, which has no use for it, and must not decide the next one.
             TRACE_INFO("Dropping the key-exchange result: post-association does not wait for it");
             return ERROR_SUCCESS;
@@ -324,6 +337,7 @@ void CBasicAdapter::ResetConnection()
         supplicantWasRunning = m_OneXState.exchange(OneXState::NotStarted) == OneXState::Started;
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
+        m_NewAssociationBegun = false;
         m_AssocContext.State = ConnectionStep::Idle;
         m_AssocContext.SetPreAssocOutcome(kPreAssociationCancelled);
         m_AssocContext.PostAssocCompleted |= supplicantWasRunning;
@@ -336,6 +350,12 @@ void CBasicAdapter::ResetConnection()
     CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
     if (session.State == ConnectionStep::PostAssociation && !session.PostAssocCompleted)
         ReportPostAssociation(session, kPostAssociationCancelled);
+}
+
+void CBasicAdapter::NoteNewAssociation()
+{
+    CAutoLock lock(m_csPostAssoc);
+    m_NewAssociationBegun = true;
 }
 
 // The frame came from the access point that the step was with; the next one must not be taken to have sent it.

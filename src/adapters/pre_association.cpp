@@ -22,12 +22,14 @@ void ApplyNetwork(const DOT11EXT_IHV_PROFILE_PARAMS& parameters, ProfileRecord& 
     profile.OpMode = infrastructure ? ProfileOpMode::Infrastructure : ProfileOpMode::AdHoc;
 }
 
-void ApplySecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord& profile)
+// Names the key slots that the section left empty.
+WepKeySlots ApplySecurityBlob(const IHV_SEC_BLOB& blob, ProfileRecord& profile)
 {
     CProfileMgrUtil::MapSecurityBlob2Profile(blob, profile);
-    CAdapter_802_1x::FillEmptyWepKeys(profile);
+    const WepKeySlots fillers = CAdapter_802_1x::FillEmptyWepKeys(profile);
     if (profile.Dot1xEnabled)
         profile.ProfileOptions |= kProfileOptionVendorDot1x;
+    return fillers;
 }
 
 } // namespace
@@ -47,17 +49,20 @@ void CBasicAdapter::SetCurrentSecurityBlob(const IHV_SEC_BLOB& blob, ProfileReco
 {
     if (profile) {
         TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for *pProfile");
-        return ApplySecurityBlob(blob, *profile);
+        ApplySecurityBlob(blob, *profile);
+        return;
     }
     TRACE_INFO("NelwaSvc: Setting CurrentSecurityBlob for m_CurrentIHVProfile");
     m_BlobFlags.security = true;
-    ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
+    m_BlobFlags.fillerKeys = ApplySecurityBlob(blob, *CWifiIHVProfileCrypt(*this, ProfileAccess::Write));
 }
 
 DWORD CBasicAdapter::PerformPreAssociate(HANDLE connection, const DOT11EXT_IHV_PROFILE_PARAMS& parameters,
                                          const ProfileSections& sections, DWORD& reason)
 {
     reason = L2_REASON_CODE_SUCCESS;
+    // The service asks for a new connection only when it is done with the last one, so even a refused step ends that.
+    EndLastConnection();
     try {
         if (!RebuildCurrentProfile(parameters, sections)) {
             TRACE_FAILURE("PerformPreAssociate() - Exception");
@@ -105,17 +110,28 @@ bool CBasicAdapter::RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& par
     return true;
 }
 
-// What an earlier connection left waiting must not decide this one.
+// Nothing of what the last connection left for its key exchange may reach this one: not its session plug-in nor what is
+// queued for it, its supplicant, a key result or key frame that waits, nor, on the a/b/g adapters, a held key.
+void CBasicAdapter::EndLastConnection()
+{
+    StopKeyExchangeSession();
+    DropSavedKeyFrame();
+    CAutoLock lock(m_csPostAssoc);
+    m_OneXState = OneXState::NotStarted;
+    // Also the last word of the plug-in that has just been stopped.
+    m_DeferredKeyResult.reset();
+    m_PostAssocPending = false;
+    m_NewAssociationBegun = false;
+}
+
 void CBasicAdapter::BeginPreAssociation(HANDLE connection)
 {
     TRACE_INFO("CBasicAdapter::PerformPreAssociate - Setting m_AssocContext.hConnection\r\n");
-    CAutoLock receiving(m_csReceive);
-    m_SavedKeyFrame = SecretBytes();
-
     CAutoLock lock(m_csPostAssoc);
     m_AssocContext.State = ConnectionStep::PreAssociation;
     m_AssocContext.hConnection = connection;
     m_AssocContext.SetPreAssocOutcome({});
+    // Whatever came while the profile was rebuilt.
     m_DeferredKeyResult.reset();
     m_PostAssocPending = false;
 }
@@ -159,16 +175,9 @@ DWORD CBasicAdapter::ContinuePerformPreAssociate(DWORD& reason)
     return outcome.result;
 }
 
+// The last connection's session was stopped when this step began.
 void CBasicAdapter::StartKeyExchangeSession()
 {
-    // The last connection's session may report until it has been stopped, and its word must not open the port of a
-    // connection that has no session of its own.
-    StopKeyExchangeSession();
-    {
-        CAutoLock lock(m_csPostAssoc);
-        m_DeferredKeyResult.reset();
-    }
-
     const auto profile = CopyCurrentProfile();
     if (!(profile->CiscoFeatures & (kCiscoCckm | kCiscoRadioMeasurement)))
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string_view>
 
@@ -14,10 +15,14 @@ struct ProfileSections {
     std::optional<std::wstring_view> security;
 };
 
+// WEP key slots, by index.
+using WepKeySlots = std::bitset<kWepKeyCount>;
+
 // Which sections the last pre-association brought.
 struct BlobFlags {
     bool connection = false;
     bool security = false;
+    WepKeySlots fillerKeys; // Left empty by the security section, and filled for the driver's key table.
 };
 
 enum class SectionState { Absent, NoElement, Undecodable, Read };

@@ -213,13 +213,15 @@ TEST_F(LinkedAdapter, PostAssociationOvertakenByAResetOrAResultStartsNoSupplican
     adapter.AdapterReset();
     EXPECT_EQ(adapter.AwaitKeyExchange(OpenedAdapter::SupplicantUse::StartIfIdle), 1223u);
 
+    // The plug-in had the supplicant started, which fails meanwhile.
     adapter.BeginPostAssociation(service.OpenSession(), {});
+    ASSERT_EQ(adapter.IndicateKeyExchangeResult(KeyExchangeResult::eKmmdlXchgIncomplete), S_OK);
     const DOT11_MSONEX_RESULT_PARAMS failure{};
     adapter.OnexIndicateResult(DOT11_MSONEX_FAILURE, &failure);
     EXPECT_EQ(adapter.AwaitKeyExchange(OpenedAdapter::SupplicantUse::StartIfIdle), 0u);
 
     EXPECT_EQ(service.Calls(Api::PostAssociateCompletion).size(), 1u);
-    EXPECT_THAT(service.Calls(Api::StartOneX), IsEmpty());
+    EXPECT_EQ(service.Calls(Api::StartOneX).size(), 1u);
 }
 
 TEST_F(LinkedAdapter, AppliedProfileReachesDriverAndRegistryAndBecomesCurrentWithoutItsKeys)

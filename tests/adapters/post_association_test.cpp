@@ -2,6 +2,7 @@
 #include "tests/support/freed_memory.h"
 
 #include <future>
+#include <span>
 
 namespace sim {
 namespace {
@@ -14,6 +15,17 @@ constexpr Ending kOpen = {0, 0};
 constexpr Ending kPluginFailed = {1, kReasonUnknown};
 constexpr Ending kSupplicantFailed = {1, kOneXReason};
 constexpr Ending kCancelled = {1223, 0};
+
+constexpr uint16_t kAssociationStartEvent = 39;
+constexpr uint16_t kRoamStartEvent = 49;
+
+// A story for Play, how its last post-association ends, and how often the supplicant was started and stopped.
+struct Story {
+    const char* story;
+    std::vector<Ending> endings;
+    size_t starts;
+    size_t stops = 0;
+};
 
 class PostAssociation : public ConnectionTest {
 protected:
@@ -55,9 +67,29 @@ protected:
             case '!':
                 EXPECT_EQ(service.AdapterReset(adapter), 0u);
                 break;
+            case 'R': // The driver begins a roam, or an association.
+                adapter.driver.Indicate(kRoamStartEvent);
+                break;
+            case 'a':
+                adapter.driver.Indicate(kAssociationStartEvent, Bytes(52));
+                break;
             }
         }
         return step;
+    }
+
+    // Each story on a new connection that follows a reset.
+    void ExpectEach(std::span<const Story> stories)
+    {
+        for (const auto& row : stories) {
+            SCOPED_TRACE(row.story);
+            Play("!N");
+            service.calls.Clear();
+            EXPECT_EQ(Endings(Play(row.story)), row.endings);
+            EXPECT_EQ(service.Calls(Api::StartOneX).size(), row.starts);
+            EXPECT_EQ(service.Calls(Api::StopOneX).size(), row.stops);
+            EXPECT_THAT(machine.violations.Take(), IsEmpty());
+        }
     }
 };
 
@@ -90,12 +122,7 @@ TEST_F(PostAssociation, AssociationIsAnnouncedOnlyWhileTheEventMaskHasItsBit)
 
 TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
 {
-    const struct {
-        const char* story;
-        std::vector<Ending> endings;
-        size_t starts;
-        size_t stops = 0;
-    } cases[] = {
+    const Story cases[] = {
         {"A", {kOpen}, 0},
         {"PS", {}, 1},
         {"PSs", {kOpen}, 1},
@@ -146,15 +173,75 @@ TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
         {"!iNPs", {}, 1},
         {"P!NSP", {}, 2, 1},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.story);
-        Play("!N");
-        service.calls.Clear();
-        EXPECT_EQ(Endings(Play(row.story)), row.endings);
-        EXPECT_EQ(service.Calls(Api::StartOneX).size(), row.starts);
-        EXPECT_EQ(service.Calls(Api::StopOneX).size(), row.stops);
-        EXPECT_THAT(machine.violations.Take(), IsEmpty());
-    }
+    ExpectEach(cases);
+}
+
+TEST_F(PostAssociation, NewConnectionStartsItsOwnSupplicantWhileARoamGoesOnWithTheOne)
+{
+    const Story cases[] = {
+        // Stopped, or simply followed by a new connection, and in each of the supplicant's states.
+        {"P.NP", {}, 2},
+        {"P.NPSs", {kOpen}, 2},
+        {"PNPSs", {kOpen}, 2},
+        {"PS.NPSs", {kOpen}, 2},
+        {"PSNPSs", {kOpen}, 2},
+        {"PSs.NPSs", {kOpen}, 2},
+        {"PSsNPSs", {kOpen}, 2},
+        // The old supplicant's late word opens nothing of the new connection.
+        {"P.NSP", {}, 2},
+        {"PNSPSs", {kOpen}, 2},
+        // A reset between the connections.
+        {"P!NPSs", {kOpen}, 2, 1},
+        {"PS!NPSs", {kOpen}, 2},
+        {"PSs!NPSs", {kOpen}, 2},
+        // A roam: a stop, and post-association again.
+        {"P.PSs", {kOpen}, 1},
+        {"PS.Ps", {kOpen}, 1},
+        {"PSs.Ps", {kOpen}, 1},
+    };
+    ExpectEach(cases);
+}
+
+TEST_F(PostAssociation, SupplicantResultThatTheStepDidNotWaitForIsDropped)
+{
+    const Story cases[] = {
+        {"PFF", {kSupplicantFailed}, 1},
+        {"PFS", {kSupplicantFailed}, 1},
+        {"PFSs", {kSupplicantFailed}, 1},
+        {"iPFF", {kSupplicantFailed}, 1},
+        {"PSS", {}, 1},
+        {"PSsF", {kOpen}, 1},
+        {"PSsS", {kOpen}, 1},
+        // A port that needed no authentication.
+        {"AS", {kOpen}, 0},
+        {"ASs", {kOpen}, 0},
+        {"AF", {kOpen}, 0},
+        // Before the supplicant was started.
+        {"SP", {}, 1},
+        {"FPSs", {kOpen}, 1},
+        // A re-authentication that fails still closes the port that the supplicant opened.
+        {"PSsqF", {kOpen, kSupplicantFailed}, 2},
+        {"PSsqSs", {kOpen, kOpen}, 2},
+    };
+    ExpectEach(cases);
+}
+
+TEST_F(PostAssociation, FastRoamsKeyResultThatComesBeforeTheStopIsKeptForTheRoamsStep)
+{
+    const Story cases[] = {
+        {"PSsRs.P", {kOpen}, 1},
+        {"PSsas.P", {kOpen}, 1},
+        {"PSsRf.P", {kPluginFailed}, 1},
+        {"ARs.P", {kOpen}, 0},
+        {"PSsR.sP", {kOpen}, 1},
+        // Without a new association, a result that nothing waits for is still dropped.
+        {"PSss.P", {}, 1},
+        {"As.P", {}, 1},
+        // A reset or a new connection drops what the roam kept.
+        {"PSsRs!NP", {}, 2},
+        {"PSsRsNP", {}, 2},
+    };
+    ExpectEach(cases);
 }
 
 TEST_F(PostAssociation, LastWordOfTheOldSessionDoesNotDecideTheNewOne)

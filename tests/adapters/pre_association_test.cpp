@@ -211,6 +211,39 @@ TEST_F(PreAssociation, AlgorithmCipherOrKeyThatTheServiceRefusesFailsTheStepAndS
     EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
 }
 
+TEST_F(PreAssociation, OnlyARefusedTransmitKeyThatTheProfileGivesFailsTheStep)
+{
+    // As a service does that checks each key's length against its algorithm.
+    service.CheckKeyLengths(true);
+    const std::string shortKey = "A1B2C3D4E5";
+    const std::string longKey = "0102030405060708090A0B0C0D";
+    const struct {
+        Cipher cipher;
+        uint16_t transmitKey;
+        std::array<std::string, 4> keys;
+        Ending ending;
+    } cases[] = {
+        // Fewer than four keys: the others are filled with a key of the long length.
+        {Cipher::Wep40, 1, {shortKey}, Ending()},
+        {Cipher::Wep40, 3, {"", "", shortKey}, Ending()},
+        // A transmit key that the profile does not give is a filler too.
+        {Cipher::Wep40, 2, {shortKey}, Ending()},
+        // A key of the other length that is not sent with.
+        {Cipher::Wep40, 2, {longKey, shortKey, shortKey, shortKey}, Ending()},
+        {Cipher::Wep104, 4, {shortKey, longKey, shortKey, longKey}, Ending()},
+        // The transmit key itself.
+        {Cipher::Wep40, 1, {longKey, shortKey}, Ending(31, kReasonUnknown)},
+        {Cipher::Wep104, 2, {longKey, shortKey, longKey, longKey}, Ending(31, kReasonUnknown)},
+    };
+    for (const auto& [cipher, transmitKey, keys, ending] : cases) {
+        SCOPED_TRACE(
+            Format("cipher %d, transmit key %d, first key %s", static_cast<int>(cipher), transmitKey, keys[0].c_str()));
+        service.calls.Clear();
+        EXPECT_EQ(PreAssociate(With({Auth::SharedKey, cipher, 0, transmitKey, keys})), ending);
+        EXPECT_EQ(service.Calls(Api::SetDefaultKey).size(), 4u);
+    }
+}
+
 using WithoutSessionPlugin = MachineTest;
 
 TEST_F(WithoutSessionPlugin, OnlyAProfileThatNeedsItFails)
@@ -232,6 +265,43 @@ TEST_F(PreAssociation, ResetInTheMiddleCancelsTheStepAndLeavesNoPluginRunning)
     session.On(Plugin::kStart, [this](const PluginCall&) { return static_cast<long>(service.AdapterReset(adapter)); });
     EXPECT_EQ(PreAssociate(enterprise), Ending(1223, kReasonUnknown));
     EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+}
+
+TEST_F(PreAssociation, EveryStepEndsTheLastSessionFirstAlsoOneThatIsRefusedOrFails)
+{
+    const struct {
+        const char* what;
+        std::function<void(bool)> fault;
+        Network network;
+        Ending ending;
+    } cases[] = {
+        {"a profile without a session", [](bool) {}, OpenNetwork(service, adapter), Ending()},
+        {"an unreadable section", [](bool) {}, {.profile = {L"<IHVConnData>0100</IHVConnData>"}}, Ending(13, 0)},
+        {"refused frame handling", [this](bool on) { service.Fail(Api::SetEtherTypeHandling, on ? 50 : 0); },
+         WepNetwork(service, adapter), Ending(50, 0)},
+        {"refused security", [this](bool on) { service.Fail(Api::SetAuthAlgorithm, on ? 31 : 0); },
+         WepNetwork(service, adapter), Ending(31, kReasonUnknown)},
+        {"a refused switch",
+         [this](bool on) {
+             on ? adapter.driver.FailWithStatus(kOidRadioMeasurement) : adapter.driver.Heal(kOidRadioMeasurement);
+         },
+         enterprise, Ending(31, kReasonUnknown)},
+    };
+    for (const auto& [what, fault, network, ending] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(PreAssociate(enterprise), Ending());
+        session.calls.Clear();
+        fault(true);
+        const Outcome step = service.PerformPreAssociate(adapter, network);
+        if (step.result != 0) {
+            EXPECT_EQ(EndingOf(step), ending);
+        } else {
+            const Call completion = service.WaitForCompletion(step).value();
+            EXPECT_EQ(Ending(completion.result, completion.reason), ending);
+        }
+        EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStop));
+        fault(false);
+    }
 }
 
 TEST_F(PreAssociation, StepWhoseWorkerComesAfterAResetIsCancelledAndSetsNothingUp)

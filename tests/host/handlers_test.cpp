@@ -1,4 +1,4 @@
-#include "sim/plugins.h"
+#include "sim/connection.h"
 #include "tests/support/machine_fixture.h"
 
 #include <future>
@@ -7,6 +7,7 @@
 namespace sim {
 namespace {
 
+using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
 
@@ -224,6 +225,7 @@ protected:
         });
     }
 
+    Plugin& m_Session = InstallPlugin(machine, kSessionPlugin);
     Handle m_Held;
     std::atomic<DWORD> m_PulsingThread = 0;
     std::atomic<bool> m_PulseHeld = false;
@@ -260,6 +262,17 @@ TEST_F(PreAssociation, StepWhoseAdapterLeftIsCompletedWithInvalidParameter)
 
 TEST_F(PreAssociation, StepAskedForWhileTheAdapterIsLeavingIsRefusedAndNeverCompleted)
 {
+    // The last connection's session runs, and its failure has the provider hear of 802.1X progress again.
+    constexpr DWORD kMsm = 0x10;
+    constexpr DWORD kAuthenticationStart = 1;
+    constexpr DWORD kAuthenticationFailure = 10;
+    ASSERT_TRUE(Associate(machine, m_Adapter, EnterpriseNetwork(service, m_Adapter)));
+    const Network next = WepNetwork(service, m_Adapter);
+    machine.wlan.Notify(kMsm, kAuthenticationFailure, m_Adapter.guid);
+    const Bytes profile = service.QueryUIRequest(m_Adapter).data;
+    service.calls.Clear();
+    machine.provider.dot1xRecords.Clear();
+
     // Removal announces the unbinding once it has begun and while the adapter is still listed; it waits there.
     auto removal = std::async(std::launch::async, [this] {
         HoldFirstPulseOfThisThread();
@@ -267,7 +280,13 @@ TEST_F(PreAssociation, StepAskedForWhileTheAdapterIsLeavingIsRefusedAndNeverComp
     });
     ASSERT_EQ(WaitForSingleObject(m_Pulsing.get(), kPatienceMs), WAIT_OBJECT_0);
 
-    const Outcome step = service.PerformPreAssociate(m_Adapter);
+    const Outcome step = service.PerformPreAssociate(m_Adapter, next);
+    // The adapter was never asked: it keeps its profile and its session, and is not taken for pre-associated.
+    EXPECT_EQ(service.QueryUIRequest(m_Adapter).data, profile);
+    EXPECT_THAT(m_Session.Slots(), ElementsAre(Plugin::kStart));
+    EXPECT_THAT(service.Calls(Api::SetEtherTypeHandling), IsEmpty());
+    machine.wlan.Notify(kMsm, kAuthenticationStart, m_Adapter.guid);
+    EXPECT_THAT(machine.provider.dot1xRecords.All(), SizeIs(1));
     SetEvent(m_PulseRelease.get());
     EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
     machine.Stop();

@@ -54,6 +54,7 @@ public:
 protected:
     // The plug-ins' side of the driver
     bool IsPrivateOid(Oid oid) const override;
+    void EndLastConnection() override;
     DWORD SetForPlugin(Oid oid, ByteSpan record, uint32_t& count);
 
     // Client requests
@@ -243,6 +244,8 @@ private:
     std::optional<DWORD> DeferKeyMappingKey(bool isSet, ByteSpan value, uint32_t& count);
     void SendDeferredKey();
     void EnableDeferredKey(bool enable);
+    // Drops the held key and the elements of the association's start.
+    void ForgetAssociation();
     Guarded<Bytes> m_AssociationStartElements; // A reset comes without the main lock.
     IappTokens m_IappTokens;
     CQ17CriticalSection m_csDeferredKey;

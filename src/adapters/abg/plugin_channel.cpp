@@ -285,17 +285,30 @@ void CBasicabgAdapter::EnableDeferredKey(bool enable)
     m_DeferredKey = SecretBytes();
 }
 
-DWORD CBasicabgAdapter::AdapterReset()
+void CBasicabgAdapter::ForgetAssociation()
 {
     EnableDeferredKey(false);
     m_AssociationStartElements = Bytes();
+}
+
+DWORD CBasicabgAdapter::AdapterReset()
+{
+    ForgetAssociation();
     return CBasicAdapter::AdapterReset();
+}
+
+// A roam that held a key back may never have reached its association's completion.
+void CBasicabgAdapter::EndLastConnection()
+{
+    ForgetAssociation();
+    CBasicAdapter::EndLastConnection();
 }
 
 void CBasicabgAdapter::OnRoamStart(ByteSpan data)
 {
     const bool cachesKeys = CWifiIHVProfileCrypt(*this)->CiscoFeatures & kCiscoCckm;
     EnableDeferredKey(cachesKeys);
+    NoteNewAssociation();
     TRACE_INFO(" m_bDeferredKeyMapKeyEnabled set to %d", cachesKeys);
     ForwardAs<kPluginRoamStart>(data);
 }
@@ -306,6 +319,7 @@ void CBasicabgAdapter::OnAssociationStart(ByteSpan data)
     const auto start = ReadAt<ASSOCIATION_START_EVENT>(data);
     const auto elements = start ? start->Elements.In(data) : std::nullopt;
     m_AssociationStartElements = elements ? Bytes(elements->begin(), elements->end()) : Bytes();
+    NoteNewAssociation();
     if (elements)
         ForwardAs<kPluginAssociationStart>(data);
 }

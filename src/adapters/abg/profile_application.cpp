@@ -12,9 +12,9 @@ namespace tavrix {
 namespace {
 
 // False, and traced, when the service or the driver kept other security than the profile needs.
-bool TakesSecurity(CBasicabg_802_1x& security, const ProfileRecord& profile)
+bool TakesSecurity(CBasicabg_802_1x& security, const ProfileRecord& profile, WepKeySlots fillers = {})
 {
-    if (!security.SendSecurityParameters(profile).isIncomplete)
+    if (!security.SendSecurityParameters(profile, fillers).isIncomplete)
         return true;
     TRACE_FAILURE("NelwaSvc: The driver did not take the profile's security.\n");
     return false;
@@ -101,7 +101,7 @@ void CBasicabgAdapter::ConfigureDriverFor(const ProfileRecord& profile)
         SetMandatoryBssid(std::string(TextOf(profile.MandatoryAp)));
 
     CBasicabg_802_1x security(m_Record);
-    if (m_BlobFlags.security && !TakesSecurity(security, profile))
+    if (m_BlobFlags.security && !TakesSecurity(security, profile, m_BlobFlags.fillerKeys))
         FailPreAssociation();
     if (m_BlobFlags.connection && !(profile.ProfileType & kProfileTypeVendorSecurity) &&
         !security.SetRadioMeasurementStatus(profile.CiscoFeatures & kCiscoRadioMeasurement)) {

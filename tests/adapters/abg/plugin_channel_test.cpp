@@ -270,16 +270,25 @@ TEST_F(PluginChannel, AnAssociationEventTooBrokenToForwardStillReleasesTheKeyTha
 
 TEST_F(PluginChannel, AHeldBackKeyGoesOnlyWithTheRoamThatHeldItBack)
 {
-    ASSERT_TRUE(Associate(machine, adapter, EnterpriseNetwork(service, adapter)));
-    const std::function<void()> ends[] = {[this] { service.AdapterReset(adapter); },
-                                          [this] { driver.Indicate(kRoamStart); }};
+    const Network network = EnterpriseNetwork(service, adapter);
+    ASSERT_TRUE(Associate(machine, adapter, network));
+    // The roam never reaches its association's completion; what comes next has one of its own.
+    const std::function<void()> ends[] = {
+        [this] { service.AdapterReset(adapter); },
+        [this] { driver.Indicate(kRoamStart); },
+        [&] { EXPECT_TRUE(Associate(machine, adapter, network)); },
+        [&] {
+            service.StopPostAssociate(adapter);
+            EXPECT_TRUE(Associate(machine, adapter, network));
+        },
+    };
     for (const auto& end : ends) {
         driver.Indicate(kRoamStart);
         Set(kOidKeyMappingKey, KeyMappingKey(1));
         end();
-        driver.Indicate(kRoamStart);
         driver.Indicate(kAssociationComplete, Bytes(32));
         EXPECT_THAT(KeysSet(), IsEmpty());
+        service.AdapterReset(adapter);
     }
 }
 
