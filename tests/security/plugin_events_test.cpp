@@ -236,8 +236,10 @@ TEST_F(PluginEvents, RemovalWipesWhatIsQueuedForTheAdapterWithoutWaitingForTheHo
     g_Wiped = g_Unwiped = 0;
     EXPECT_EQ(host.PostEvent(*adapter, kMessageOneXAuthenticated, keys), S_OK);
     EXPECT_EQ(host.PostReceivedFrame(*adapter, keys), S_OK);
+    // Not even the plug-ins that outlive a connection are left to hear of it.
+    EXPECT_EQ(host.PostEvent(*adapter, kMessageLinkDown, keys), S_OK);
     EXPECT_EQ(host.KMMDL_RemoveAdapter(*adapter), S_OK);
-    EXPECT_EQ(g_Wiped, 2);
+    EXPECT_EQ(g_Wiped, 3);
     proceed.Set();
     EXPECT_EQ(g_Unwiped, 0);
 }

@@ -118,20 +118,23 @@ void EventQueue::Drop(std::vector<LPARAM> serials)
     m_UntracedDrops += static_cast<ULONG>(serials.size());
 }
 
-void EventQueue::EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session)
+void EventQueue::EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session, bool adapterGoes)
 {
     CAutoLock lock(m_Lock);
     const auto isStale = [&](const Entry& entry) {
         return IsSameAdapter(entry.record.adapter, adapter) && entry.record.session != session;
     };
+    const auto fateOf = [adapterGoes](const Entry& entry) {
+        return adapterGoes ? AtSessionEnd::Drop : entry.kind.atSessionEnd;
+    };
     const auto lastLinkUp = std::ranges::find_if(m_Entries | std::views::reverse, [&](const Entry& entry) {
-        return isStale(entry) && entry.kind.atSessionEnd == AtSessionEnd::KeepForContext;
+        return isStale(entry) && fateOf(entry) == AtSessionEnd::KeepForContext;
     });
     const LPARAM keptLinkUp = lastLinkUp != std::ranges::rend(m_Entries) ? lastLinkUp->serial : 0;
 
     ULONG dropped = 0;
     for (auto entry = m_Entries.begin(); entry != m_Entries.end();) {
-        if (!isStale(*entry) || entry->kind.atSessionEnd == AtSessionEnd::KeepForLasting) {
+        if (!isStale(*entry) || fateOf(*entry) == AtSessionEnd::KeepForLasting) {
             ++entry;
         } else if (entry->serial == keptLinkUp) {
             m_Bytes -= entry->record.data.size();

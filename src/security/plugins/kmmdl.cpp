@@ -192,7 +192,7 @@ HRESULT Kmmdl::KMMDL_RemoveAdapter(const PluginAdapter& adapter)
         return E_INVALIDARG;
     }
     // Its keys and frames are wiped now, not when the host's thread comes to them.
-    entry->EndSession();
+    entry->EndLastSession();
     entry->Retire();
     RemoveAdapter(entry);
     return S_OK;
