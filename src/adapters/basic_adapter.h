@@ -257,9 +257,11 @@ protected:
     virtual void EndLastConnection();
 
     // Services to the plug-ins
-    HRESULT SendEventMsgToKmmdl(const char* name, ByteSpan data = {});
+    HRESULT SendEventMsgToKmmdl(const char* name, ByteSpan data = {},
+                                std::optional<EventPriority> priority = std::nullopt);
     // Hands the plug-ins the event as a whole indication record.
-    void ForwardNicEventToKmmdl(EventCode tracedCode, const AdapterEvent& event);
+    void ForwardNicEventToKmmdl(EventCode tracedCode, const AdapterEvent& event,
+                                std::optional<EventPriority> priority = std::nullopt);
     // Null without the simple-config plug-in. Hold it for a few calls only: removal waits for it.
     std::shared_ptr<CKmmdlWscPluginIf> WscPlugin() const;
     Reply GetPluginState(const Request&);

@@ -17,9 +17,9 @@ HRESULT HandOut(const std::optional<T>& record, MutableByteSpan output, uint32_t
 
 } // namespace
 
-HRESULT CBasicAdapter::SendEventMsgToKmmdl(const char* name, ByteSpan data)
+HRESULT CBasicAdapter::SendEventMsgToKmmdl(const char* name, ByteSpan data, std::optional<EventPriority> priority)
 {
-    const HRESULT result = PluginHost().PostEvent(*this, name, data);
+    const HRESULT result = PluginHost().PostEvent(*this, name, data, priority);
     if (result == E_OUTOFMEMORY)
         TRACE_FAILURE("Q17EvMon: SendEventMsgToKmmdl() - Unable to allocate memory for event [%s]\n", name);
     if (result == E_INVALIDARG)
@@ -27,11 +27,12 @@ HRESULT CBasicAdapter::SendEventMsgToKmmdl(const char* name, ByteSpan data)
     return result;
 }
 
-void CBasicAdapter::ForwardNicEventToKmmdl(EventCode tracedCode, const AdapterEvent& event)
+void CBasicAdapter::ForwardNicEventToKmmdl(EventCode tracedCode, const AdapterEvent& event,
+                                           std::optional<EventPriority> priority)
 {
     TRACE_INFO("NelwaSvc: Fowarding NIC-Specific Event 0x%04X to KMMDL\n", ToNumber(tracedCode));
     if (const auto record = WriteIndication(event))
-        SendEventMsgToKmmdl(kMessageNicNotification, *record);
+        SendEventMsgToKmmdl(kMessageNicNotification, *record, priority);
 }
 
 bool CBasicAdapter::SetWSClugin()

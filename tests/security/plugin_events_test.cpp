@@ -30,6 +30,7 @@ using sim::Plugin;
 using sim::PluginCall;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::Pair;
 using testing::SizeIs;
 
 class PluginEvents : public PluginHostTest {
@@ -235,10 +236,160 @@ TEST_F(PluginEvents, RemovalWipesWhatIsQueuedForTheAdapterWithoutWaitingForTheHo
     g_Wiped = g_Unwiped = 0;
     EXPECT_EQ(host.PostEvent(*adapter, kMessageOneXAuthenticated, keys), S_OK);
     EXPECT_EQ(host.PostReceivedFrame(*adapter, keys), S_OK);
+    // Not even the plug-ins that outlive a connection are left to hear of it.
+    EXPECT_EQ(host.PostEvent(*adapter, kMessageLinkDown, keys), S_OK);
     EXPECT_EQ(host.KMMDL_RemoveAdapter(*adapter), S_OK);
-    EXPECT_EQ(g_Wiped, 2);
+    EXPECT_EQ(g_Wiped, 3);
     proceed.Set();
     EXPECT_EQ(g_Unwiped, 0);
+}
+
+TEST_F(PluginEvents, EndOfASessionWipesItsFrameOnOfferAtOnceAndNoPluginThreadFetchesItAfterwards)
+{
+    Plugin& plugin = Install(16);
+    plugin.fetchesFrames = false;
+    Block(plugin, Plugin::kOnEvent);
+    StartWithAdapter();
+    plugin.SetActive(mac);
+    std::array<uint8_t, kWatchedSize> keyFrame;
+    keyFrame.fill(0xA5);
+    host.PostReceivedFrame(*adapter, keyFrame);
+    ASSERT_TRUE(plugin.WaitForEvent(6));
+
+    g_Wiped = g_Unwiped = 0;
+    host.EndSession(*adapter);
+    EXPECT_EQ(g_Wiped, 1);
+    EXPECT_EQ(plugin.Fetch(mac, kWatchedSize).result, E_FAIL);
+    proceed.Set();
+    Settle(plugin);
+    EXPECT_EQ(g_Unwiped, 0);
+    EXPECT_FALSE(machine.traces.Has(kDropped)) << "the host's thread waits no longer for a frame withdrawn";
+}
+
+TEST_F(PluginEvents, NoFrameIsFetchedAfterItsSessionHasEndedHoweverTheEndMeetsTheDispatch)
+{
+    constexpr uint32_t kRounds = 2000;
+    // Shared with the host's thread, which may outlive the test's locals.
+    struct Race {
+        std::atomic<uint32_t> ended = 0;
+        std::atomic<uint32_t> offers = 0;
+        std::atomic<bool> waitForTheEnd = false;
+        std::atomic<int> fetched = 0;
+        std::atomic<int> late = 0;
+    };
+    const auto race = std::make_shared<Race>();
+    Plugin& plugin = Install(16);
+    plugin.fetchesFrames = false;
+    plugin.On(Plugin::kOnEvent, [race, &plugin, mac = mac](const PluginCall& call) {
+        if (call.values[0] != 6)
+            return S_OK;
+        const uint32_t endedBefore = race->ended;
+        ++race->offers;
+        if (race->waitForTheEnd)
+            (void)sim::WaitUntil([&] { return race->ended != endedBefore; });
+        const uint32_t ended = race->ended;
+        const auto answer = plugin.Fetch(mac);
+        if (answer.result == S_OK) {
+            ++race->fetched;
+            // Frame n was posted in session n, which ended with the n + 1st end.
+            race->late += ended > answer.data.U32(0);
+        }
+        return S_OK;
+    });
+    StartWithAdapter();
+    plugin.SetActive(mac);
+
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        // Every other round the session ends while the plug-in is being told of the frame, the others as it comes.
+        const bool duringTheEvent = round % 2 == 0;
+        race->waitForTheEnd = duringTheEvent;
+        const uint32_t offers = race->offers;
+        host.PostReceivedFrame(*adapter, sim::Bytes::Words({round}));
+        if (duringTheEvent) {
+            ASSERT_TRUE(sim::WaitUntil([&] { return race->offers != offers; }));
+        }
+        host.EndSession(*adapter);
+        race->ended = round + 1;
+    }
+    race->waitForTheEnd = false;
+    Settle(plugin);
+    EXPECT_EQ(race->late, 0) << race->fetched << " fetched";
+}
+
+TEST_F(PluginEvents, PluginsThatOutliveASessionHearHowItEndedAndNoneGetsItsKeysOrEvents)
+{
+    constexpr uint32_t kHoldingEvent = 19;
+    constexpr uint32_t kLinkUpEvent = 2;
+    constexpr uint32_t kLinkDownEvent = 3;
+    constexpr struct {
+        const char* message;
+        uint32_t event;
+        bool tellsTheEnd;
+    } kEvents[] = {
+        {kMessageLinkDown, kLinkDownEvent, true},
+        {kMessageProfileFailure, 4, true},
+        {kMessageMicFailure, 5, true},
+        {kMessageLinkUp, kLinkUpEvent, false},
+        {kMessageOneXAuthenticated, 8, false},
+        {kMessagePmkidCandidates, 7, false},
+        {kMessageNicNotification, 9, false},
+    };
+    // The status plug-in holds the host's thread in the event that the round names.
+    struct Hold {
+        std::atomic<uint32_t> event = 0;
+        std::atomic<uint8_t> adapter = 0; // The last byte of its address.
+        Event held{ResetMode::Auto};
+        Event letGo{ResetMode::Auto};
+    };
+    const auto hold = std::make_shared<Hold>();
+    Plugin& status = Install(sim::kStatusPlugin);
+    Plugin& session = Install(sim::kSessionPlugin);
+    Plugin& simpleConfig = Install(sim::kSimpleConfigPlugin);
+    status.On(Plugin::kOnEvent, [hold](const PluginCall& call) {
+        uint32_t event = call.values[0];
+        if (call.adapter.back() == hold->adapter && hold->event.compare_exchange_strong(event, 0)) {
+            hold->held.Set();
+            hold->letGo.Wait(sim::kPatienceMs);
+        }
+        return S_OK;
+    });
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+
+    const auto count = [&](const Plugin& plugin, uint32_t event, size_t from) {
+        const auto calls = plugin.Events(event);
+        return std::count_if(calls.begin() + static_cast<ptrdiff_t>(std::min(from, calls.size())), calls.end(),
+                             [&](const PluginCall& call) { return call.adapter == mac; });
+    };
+    for (const bool inDelivery : {false, true}) {
+        for (const auto& [message, event, tellsTheEnd] : kEvents) {
+            SCOPED_TRACE(Format("%s, %s", message, inDelivery ? "in delivery" : "queued"));
+            // The context is to end as the event leaves it, so it starts the other way.
+            const bool linkEvent = event == kLinkUpEvent || event == kLinkDownEvent;
+            if (linkEvent) {
+                host.PostEvent(*adapter, event == kLinkUpEvent ? kMessageLinkDown : kMessageLinkUp);
+                Settle(simpleConfig);
+            }
+            const size_t earlier[] = {status.Events(event).size(), session.Events(event).size(),
+                                      simpleConfig.Events(event).size()};
+            hold->adapter = (inDelivery ? mac : otherMac).back();
+            hold->event = inDelivery ? event : kHoldingEvent;
+            if (!inDelivery)
+                host.PostEvent(*other, kMessageProbeRequestReceived);
+            host.PostEvent(*adapter, message, sim::Bytes(8, 0xA5));
+            ASSERT_TRUE(hold->held.Wait(sim::kPatienceMs));
+            host.EndSession(*adapter);
+            hold->letGo.Set();
+            Settle(simpleConfig);
+
+            EXPECT_EQ(count(status, event, earlier[0]), inDelivery || tellsTheEnd);
+            EXPECT_EQ(count(session, event, earlier[1]), 0);
+            EXPECT_EQ(count(simpleConfig, event, earlier[2]), tellsTheEnd);
+            if (linkEvent && !inDelivery) {
+                EXPECT_EQ(simpleConfig.ReadContext(mac).U32(56), event == kLinkUpEvent ? 1u : 0u);
+            }
+        }
+    }
 }
 
 TEST_F(PluginEvents, EventWithoutDataArrivesButAFrameWithoutBytesDoesNot)
@@ -316,42 +467,122 @@ TEST_F(PluginEvents, FloodBehindABusyPluginStaysWithinTheBoundsAndLinkAndKeyEven
     }
 }
 
-TEST_F(PluginEvents, FloodOfLinkUpsStopsAtItsAdaptersBoundAndLeavesAnotherAdaptersLinkAndKeysAlone)
+TEST_F(PluginEvents, FloodOnOneAdapterLeavesAnotherAdaptersFramesAndKeysToArriveInOrder)
 {
     constexpr uint32_t kLinkDownEvent = 3;
-    constexpr uint32_t kLinkUpEvent = 2;
-    constexpr uint32_t kKeysEvent = 8;
+    constexpr struct {
+        const char* what;
+        const char* message;
+        size_t size;
+        size_t count;
+    } kFloods[] = {
+        // As joins to the access point post them, from anyone in range.
+        {"link-ups", kMessageLinkUp, 16, 2 * kMaxQueuedEvents + 100},
+        {"client arrivals", kMessagePanClientJoined, 16, kMaxQueuedEvents + 100},
+        {"frames", kMessagePacketReceived, 16, kMaxQueuedEvents + 100},
+        {"a link-up larger than the queue", kMessageLinkUp, kMaxQueuedBytes + 1, 1},
+    };
     Plugin& plugin = Install(16);
-    const Event letGo(ResetMode::Auto);
-    plugin.On(Plugin::kOnEvent, [&](const PluginCall& call) {
-        return call.values[0] != kLinkDownEvent || letGo.Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    const auto letGo = std::make_shared<Event>(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [letGo](const PluginCall& call) {
+        return call.values[0] != kLinkDownEvent || letGo->Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
     });
     StartWithAdapter();
     ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
-    host.PostEvent(*adapter, kMessageLinkDown);
-    ASSERT_TRUE(plugin.WaitForEvent(kLinkDownEvent));
+    plugin.SetActive(mac);
+    plugin.SetActive(otherMac);
 
-    // As joins to the access point post them, from anyone in range.
-    const size_t flood = kMaxQueuedEvents + kMaxKeptEventsPerAdapter + 100;
-    for (size_t posted = 0; posted < flood; ++posted)
-        host.PostEvent(*adapter, kMessageLinkUp, sim::Bytes(16, 0x5A));
-    host.PostEvent(*other, kMessageLinkUp);
-    host.PostEvent(*other, kMessageOneXAuthenticated, sim::Bytes(32, 0xA5));
-    letGo.Set();
-    ASSERT_TRUE(plugin.WaitForEvent(kKeysEvent));
+    for (size_t round = 0; round < std::size(kFloods); ++round) {
+        const auto& flood = kFloods[round];
+        SCOPED_TRACE(flood.what);
+        host.PostEvent(*adapter, kMessageLinkDown);
+        ASSERT_TRUE(plugin.WaitForEvent(kLinkDownEvent, round + 1));
+        const size_t earlier = plugin.Calls(Plugin::kOnEvent).size();
 
-    const auto calls = plugin.Calls(Plugin::kOnEvent);
-    const auto floodedLinkUps = std::ranges::count_if(
-        calls, [&](const PluginCall& call) { return call.adapter == mac && call.values[0] == kLinkUpEvent; });
-    EXPECT_LE(static_cast<size_t>(floodedLinkUps), kMaxQueuedEvents + kMaxKeptEventsPerAdapter);
-    EXPECT_LT(static_cast<size_t>(floodedLinkUps), flood);
-    ASSERT_GE(calls.size(), 2u);
-    const PluginCall& link = calls[calls.size() - 2];
-    EXPECT_EQ(link.adapter, otherMac);
-    EXPECT_EQ(link.values[0], kLinkUpEvent);
-    EXPECT_EQ(calls.back().adapter, otherMac);
-    EXPECT_EQ(calls.back().values[0], kKeysEvent);
-    EXPECT_THAT(machine.traces.Find("Event queue full"), SizeIs(1));
+        const auto mark = static_cast<uint8_t>(round);
+        const sim::Bytes data(flood.size, 0x5A);
+        const auto postFlood = [&](size_t count) {
+            for (size_t posted = 0; posted < count; ++posted) {
+                flood.message == kMessagePacketReceived ? host.PostReceivedFrame(*adapter, data)
+                                                        : host.PostEvent(*adapter, flood.message, data);
+            }
+        };
+        host.PostReceivedFrame(*other, sim::Bytes{1, mark});
+        postFlood(flood.count / 2);
+        host.PostReceivedFrame(*other, sim::Bytes{2, mark});
+        postFlood(flood.count - flood.count / 2);
+        host.PostEvent(*other, kMessageLinkUp);
+        host.PostEvent(*other, kMessageOneXAuthenticated, sim::Bytes(32, mark));
+        host.PostReceivedFrame(*other, sim::Bytes{3, mark});
+        host.PostEvent(*other, kMessageStartDhcpServer);
+        letGo->Set();
+        ASSERT_TRUE(plugin.WaitForEvent(18, round + 1));
+
+        std::vector<std::pair<uint32_t, sim::Bytes>> others;
+        size_t flooded = 0;
+        const auto calls = plugin.Calls(Plugin::kOnEvent);
+        for (auto call = calls.begin() + static_cast<ptrdiff_t>(earlier); call != calls.end(); ++call) {
+            flooded += call->adapter == mac;
+            if (call->adapter == otherMac)
+                others.emplace_back(call->values[0], call->data);
+        }
+        EXPECT_THAT(others,
+                    ElementsAre(Pair(6, sim::Bytes{1, mark}), Pair(6, sim::Bytes{2, mark}), Pair(2, IsEmpty()),
+                                Pair(8, sim::Bytes(32, mark)), Pair(6, sim::Bytes{3, mark}), Pair(18, IsEmpty())));
+        EXPECT_LE(flooded, kMaxQueuedEvents);
+        EXPECT_LT(flooded, flood.count);
+    }
+    EXPECT_TRUE(machine.traces.Has("Event queue full"));
+}
+
+TEST_F(PluginEvents, EveryDropIsTracedAlsoWhenNothingFollowsAndNothingGivesWayForAPostThatFails)
+{
+    constexpr char kFull[] = "Event queue full";
+    constexpr uint32_t kHoldingEvent = 18;
+    Plugin& plugin = Install(16);
+    const auto letGo = std::make_shared<Event>(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [letGo](const PluginCall& call) {
+        return call.values[0] != kHoldingEvent || letGo->Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
+    StartWithAdapter();
+    const auto hold = [&](size_t nth) {
+        host.PostEvent(*adapter, kMessageStartDhcpServer);
+        ASSERT_TRUE(plugin.WaitForEvent(kHoldingEvent, nth));
+    };
+    const auto postProbes = [&](size_t count) {
+        for (size_t posted = 0; posted < count; ++posted)
+            host.PostEvent(*adapter, kMessageProbeRequestReceived, sim::Bytes{7});
+    };
+
+    hold(1);
+    postProbes(kMaxQueuedEvents);
+    {
+        const auto lose = [](DWORD, UINT, WPARAM, LPARAM) { return FALSE; };
+        const sim::ImportHook hook(ThisModule(), "PostThreadMessageA", sim::AsFunction(lose));
+        host.PostEvent(*adapter, kMessageLinkUp);
+    }
+    letGo->Set();
+    ASSERT_TRUE(plugin.WaitForEvent(19, kMaxQueuedEvents)) << "a failed post";
+    hold(2);
+    EXPECT_THAT(plugin.Events(19), SizeIs(kMaxQueuedEvents));
+    EXPECT_THAT(plugin.Events(2), IsEmpty());
+    ASSERT_THAT(machine.traces.Find(kFull), SizeIs(1));
+    EXPECT_THAT(machine.traces.Find(kFull)[0].text, testing::HasSubstr(" 1 event(s) dropped"));
+
+    // Within the second, so these drops wait; and then no other post comes.
+    postProbes(kMaxQueuedEvents + 5);
+    letGo->Set();
+    ASSERT_TRUE(sim::WaitUntil([&] { return machine.traces.Find(kFull).size() == 2; }));
+    EXPECT_THAT(machine.traces.Find(kFull)[1].text, testing::HasSubstr(" 5 event(s) dropped")) << "a flood's tail";
+
+    {
+        const auto keep = [](DWORD, UINT, WPARAM, LPARAM) { return TRUE; };
+        const sim::ImportHook hook(ThisModule(), "PostThreadMessageA", sim::AsFunction(keep));
+        postProbes(3);
+    }
+    host.Shutdown();
+    ASSERT_THAT(machine.traces.Find(kFull), SizeIs(3));
+    EXPECT_THAT(machine.traces.Find(kFull)[2].text, testing::HasSubstr(" 3 event(s) dropped")) << "at shut-down";
 }
 
 TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)

@@ -235,6 +235,13 @@ private:
     {
         ForwardNicEventToKmmdl(tracedCode, {code, data});
     }
+    // The adapter's own association and roam: no one in range can send these, so they give way no sooner than a link
+    // event.
+    template <EventCode code>
+    void ForwardStep(ByteSpan data)
+    {
+        ForwardNicEventToKmmdl(code, {code, data}, EventPriority::Kept);
+    }
     void OnAssociationStart(ByteSpan data);
     void OnAssociationComplete(ByteSpan data);
     void OnSendPacketComplete(ByteSpan data);

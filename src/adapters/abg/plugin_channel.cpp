@@ -310,7 +310,7 @@ void CBasicabgAdapter::OnRoamStart(ByteSpan data)
     EnableDeferredKey(cachesKeys);
     NoteNewAssociation();
     TRACE_INFO(" m_bDeferredKeyMapKeyEnabled set to %d", cachesKeys);
-    ForwardAs<kPluginRoamStart>(data);
+    ForwardStep<kPluginRoamStart>(data);
 }
 
 // A start too broken to forward still ends the last one: its elements must not reach this association's completion.
@@ -321,7 +321,7 @@ void CBasicabgAdapter::OnAssociationStart(ByteSpan data)
     m_AssociationStartElements = elements ? Bytes(elements->begin(), elements->end()) : Bytes();
     NoteNewAssociation();
     if (elements)
-        ForwardAs<kPluginAssociationStart>(data);
+        ForwardStep<kPluginAssociationStart>(data);
 }
 
 void CBasicabgAdapter::OnAssociationComplete(ByteSpan data)
@@ -333,7 +333,7 @@ void CBasicabgAdapter::OnAssociationComplete(ByteSpan data)
     const auto part2 = completion ? completion->Part2.In(data) : std::nullopt;
     if (!part1 || !part2)
         return;
-    ForwardAs<kPluginAssociationComplete>(
+    ForwardStep<kPluginAssociationComplete>(
         BuildAssociationInfo(*completion, *part1, *part2, m_AssociationStartElements.Get()));
 }
 

@@ -135,7 +135,20 @@ void AdapterEntry::SetLinkUp(bool up)
 
 void AdapterEntry::EndSession()
 {
-    m_Run->events.DropStale(weak_from_this(), ++m_Session);
+    EndSession(false);
+}
+
+void AdapterEntry::EndLastSession()
+{
+    EndSession(true);
+}
+
+void AdapterEntry::EndSession(bool adapterGoes)
+{
+    const uint32_t session = ++m_Session;
+    // Its frame on offer goes at once: a fetch that is not over by now sees the new session.
+    Packet().Withdraw(*this);
+    m_Run->events.EndSession(weak_from_this(), session, adapterGoes);
 }
 
 PluginKey GenerateKeyIndex(const std::shared_ptr<AdapterEntry>& adapter, KmmdlPluginId id)

@@ -54,9 +54,12 @@ public:
     uint32_t Session() const { return m_Session; }
     bool InSession(uint32_t session) const { return m_Session == session; }
     void EndSession();
+    // Ends the session for an adapter that goes: nothing of it is left to tell.
+    void EndLastSession();
 
 private:
     void ReleaseContexts();
+    void EndSession(bool adapterGoes);
 
     const PluginAdapter* const m_Key;
     const std::shared_ptr<HostRun> m_Run;

@@ -8,10 +8,16 @@ namespace {
 
 constexpr DWORD kPacketFetchTimeoutMs = 150;
 
+// They are not stopped when a connection ends, and so still hear how it ended.
+bool OutlivesSessions(KmmdlPluginId id)
+{
+    return id == KmmdlPluginId::eKmmdlStatus || id == KmmdlPluginId::eKmmdlWsc;
+}
+
 } // namespace
 
-KmmdlEvtMsgIf::KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventPriority priority)
-    : m_Name(name), m_Event(event), m_Priority(priority), m_Message(RegisterWindowMessageA(name))
+KmmdlEvtMsgIf::KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventKind kind)
+    : m_Name(name), m_Event(event), m_Kind(kind), m_Message(RegisterWindowMessageA(name))
 {
 }
 
@@ -37,12 +43,16 @@ HRESULT KmmdlEvtMsgIf::FwdEventToPlugin(const EventInfo& info) const
     HRESULT result = E_FAIL;
     for (const KmmdlPluginId id : info.entry->PluginIds()) {
         // A plug-in may take its time, and the session end meanwhile.
-        if (!info.entry->InSession(info.session))
-            break;
-        if (const auto plugin = info.entry->CallPlugin(id))
+        if (const auto plugin = info.entry->CallPlugin(id); plugin && MayHear(info, id))
             result = plugin->OnEvent(m_Event, info.data.data(), static_cast<uint32_t>(info.data.size()));
     }
     return result;
+}
+
+bool KmmdlEvtMsgIf::MayHear(const EventInfo& info, KmmdlPluginId id) const
+{
+    return info.entry->InSession(info.session) ||
+           (m_Kind.atSessionEnd == AtSessionEnd::KeepForLasting && OutlivesSessions(id));
 }
 
 HRESULT KmmdlEvtMsgLinkUP::Handle(Kmmdl&, KmmdlEventRecord record) const
@@ -71,10 +81,10 @@ HRESULT KmmdlEvtMsgReceivePacket::Handle(Kmmdl& host, KmmdlEventRecord record) c
 {
     const auto entry = ExtractEventInfo(record).entry;
     const auto plugin = entry ? entry->CallActivePlugin() : nullptr;
-    if (!plugin || FAILED(host.SavePendingPacket(*entry, std::move(record.frame))))
+    if (!plugin || FAILED(host.SavePendingPacket(*entry, record.session, std::move(record.frame))))
         return S_OK;
     plugin->OnEvent(EventId(), nullptr, 0);
-    if (!entry->Packet().Withdraw(kPacketFetchTimeoutMs))
+    if (!entry->Packet().AwaitFetch(kPacketFetchTimeoutMs))
         TRACE_FAILURE("EvtMsgHdlr: Warning! TIMEOUT! Plugin did not receive packet, DROPPING it");
     return S_OK;
 }

@@ -16,14 +16,14 @@ class Kmmdl;
 // the event goes to every plug-in of its adapter.
 class KmmdlEvtMsgIf {
 public:
-    KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventPriority priority);
+    KmmdlEvtMsgIf(const char* name, KmmdlEvent event, EventKind kind);
     virtual ~KmmdlEvtMsgIf() = default;
 
     virtual HRESULT Handle(Kmmdl& host, KmmdlEventRecord record) const;
 
     std::string_view Name() const { return m_Name; }
     KmmdlEvent EventId() const { return m_Event; }
-    EventPriority Priority() const { return m_Priority; }
+    EventKind Kind() const { return m_Kind; }
     // 0 when the system would not register the name.
     UINT MessageId() const { return m_Message; }
 
@@ -39,9 +39,11 @@ protected:
     HRESULT FwdEventToPlugin(const EventInfo& info) const;
 
 private:
+    bool MayHear(const EventInfo& info, KmmdlPluginId id) const;
+
     const char* const m_Name;
     const KmmdlEvent m_Event;
-    const EventPriority m_Priority;
+    const EventKind m_Kind;
     const UINT m_Message;
 };
 

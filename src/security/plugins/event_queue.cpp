@@ -1,6 +1,11 @@
 #include "security/plugins/event_queue.h"
 
+#include <algorithm>
+#include <map>
+#include <ranges>
+
 #include "base/trace.h"
+#include "security/plugins/adapter_entry.h"
 
 namespace tavrix {
 namespace {
@@ -32,40 +37,113 @@ void EventQueue::Close()
     m_Closed = true;
 }
 
-bool EventQueue::Post(UINT message, EventPriority priority, KmmdlEventRecord record)
+bool EventQueue::Post(UINT message, EventKind kind, KmmdlEventRecord record)
 {
     CAutoLock lock(m_Lock);
     if (m_Thread == 0 || m_Closed)
         return false;
-    const bool queued = Queue(message, priority, std::move(record));
+    const bool queued = Queue(message, kind, std::move(record));
     // Also reports drops that had to wait for their second.
     TraceDrops();
     return queued;
 }
 
-bool EventQueue::Queue(UINT message, EventPriority priority, KmmdlEventRecord record)
+bool EventQueue::Queue(UINT message, EventKind kind, KmmdlEventRecord record)
 {
-    const size_t size = SizeOf(record);
-    if (!MakeRoom(priority, record)) {
+    const auto givingWay = FindRoom(kind.priority, record);
+    // Posted first, so that nothing gives way for a record that is lost all the same. The host's thread looks for it
+    // under the lock, so only once it is queued.
+    if (!givingWay || !PostThreadMessageA(m_Thread, message, 0, m_LastSerial + 1)) {
         ++m_UntracedDrops;
         return false;
     }
-    m_Entries.push_back({++m_LastSerial, message, priority, std::move(record)});
-    m_Bytes += size;
-    if (PostThreadMessageA(m_Thread, message, 0, m_LastSerial))
-        return true;
-    Erase(std::prev(m_Entries.end()));
-    return false;
+    Drop(*givingWay);
+    m_Bytes += SizeOf(record);
+    m_Entries.push_back({++m_LastSerial, message, kind, std::move(record)});
+    return true;
 }
 
-void EventQueue::DropStale(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session)
+struct EventQueue::Holding {
+    size_t count = 0;
+    size_t bytes = 0;
+};
+
+std::optional<std::vector<LPARAM>> EventQueue::FindRoom(EventPriority priority, const KmmdlEventRecord& record) const
+{
+    Holding total = {m_Entries.size() + 1, m_Bytes + SizeOf(record)};
+    const auto fits = [&total] { return total.count <= kMaxQueuedEvents && total.bytes <= kMaxQueuedBytes; };
+    std::vector<LPARAM> givingWay;
+    if (fits())
+        return givingWay;
+
+    // What each adapter would hold, the poster with this record.
+    std::map<std::weak_ptr<AdapterEntry>, Holding, std::owner_less<>> held;
+    held[record.adapter] = {1, SizeOf(record)};
+    for (const Entry& entry : m_Entries) {
+        Holding& holding = held[entry.record.adapter];
+        ++holding.count;
+        holding.bytes += SizeOf(entry.record);
+    }
+    const Holding share = {kMaxQueuedEvents / held.size(), kMaxQueuedBytes / held.size()};
+    const auto isOverShare = [&share](const Holding& holding) {
+        return holding.count > share.count || holding.bytes > share.bytes;
+    };
+    const bool withinShare = !isOverShare(held[record.adapter]);
+
+    for (const EventPriority expendable : {EventPriority::Copy, EventPriority::Frame, EventPriority::Kept}) {
+        for (auto entry = m_Entries.begin(); entry != m_Entries.end() && !fits(); ++entry) {
+            Holding& holding = held[entry->record.adapter];
+            const bool own = IsSameAdapter(entry->record.adapter, record.adapter);
+            const bool givesWay = withinShare ? !own && isOverShare(holding) : own && expendable < priority;
+            if (entry->kind.priority != expendable || !givesWay)
+                continue;
+            givingWay.push_back(entry->serial);
+            for (Holding* const counted : {&holding, &total}) {
+                --counted->count;
+                counted->bytes -= SizeOf(entry->record);
+            }
+        }
+    }
+    return fits() ? std::optional(std::move(givingWay)) : std::nullopt;
+}
+
+void EventQueue::Drop(std::vector<LPARAM> serials)
+{
+    std::ranges::sort(serials);
+    std::erase_if(m_Entries, [&](const Entry& entry) {
+        const bool drops = std::ranges::binary_search(serials, entry.serial);
+        m_Bytes -= drops ? SizeOf(entry.record) : 0;
+        return drops;
+    });
+    m_UntracedDrops += static_cast<ULONG>(serials.size());
+}
+
+void EventQueue::EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session, bool adapterGoes)
 {
     CAutoLock lock(m_Lock);
+    const auto isStale = [&](const Entry& entry) {
+        return IsSameAdapter(entry.record.adapter, adapter) && entry.record.session != session;
+    };
+    const auto fateOf = [adapterGoes](const Entry& entry) {
+        return adapterGoes ? AtSessionEnd::Drop : entry.kind.atSessionEnd;
+    };
+    const auto lastLinkUp = std::ranges::find_if(m_Entries | std::views::reverse, [&](const Entry& entry) {
+        return isStale(entry) && fateOf(entry) == AtSessionEnd::KeepForContext;
+    });
+    const LPARAM keptLinkUp = lastLinkUp != std::ranges::rend(m_Entries) ? lastLinkUp->serial : 0;
+
     ULONG dropped = 0;
     for (auto entry = m_Entries.begin(); entry != m_Entries.end();) {
-        const bool stale = IsSameAdapter(entry->record.adapter, adapter) && entry->record.session != session;
-        entry = stale ? Erase(entry) : std::next(entry);
-        dropped += stale;
+        if (!isStale(*entry) || fateOf(*entry) == AtSessionEnd::KeepForLasting) {
+            ++entry;
+        } else if (entry->serial == keptLinkUp) {
+            m_Bytes -= entry->record.data.size();
+            entry->record.data = SecretBytes();
+            ++entry;
+        } else {
+            entry = Erase(entry);
+            ++dropped;
+        }
     }
     if (dropped != 0)
         TRACE_INFO("KMMDL- Dropped %lu event(s) queued for an ended session\n", dropped);
@@ -91,41 +169,18 @@ bool EventQueue::IsEmpty()
 void EventQueue::Clear()
 {
     CAutoLock lock(m_Lock);
+    m_UntracedDrops += static_cast<ULONG>(m_Entries.size());
     m_Entries.clear();
     m_Bytes = 0;
+    // Nothing comes later that could trace them, and a queue is cleared only once.
+    TraceDrops(true);
 }
 
-bool EventQueue::Fits(size_t size) const
+std::optional<DWORD> EventQueue::TraceWaitingDrops()
 {
-    return m_Entries.size() < kMaxQueuedEvents && m_Bytes + size <= kMaxQueuedBytes;
-}
-
-bool EventQueue::MakeRoom(EventPriority priority, const KmmdlEventRecord& record)
-{
-    const size_t size = SizeOf(record);
-    for (const EventPriority expendable : {EventPriority::Copy, EventPriority::Frame}) {
-        while (expendable < priority && !Fits(size)) {
-            const auto oldest = std::ranges::find(m_Entries, expendable, &Entry::priority);
-            if (oldest == m_Entries.end())
-                break;
-            Erase(oldest);
-            ++m_UntracedDrops;
-        }
-    }
-    return Fits(size) || (priority == EventPriority::Kept && KeptFits(record));
-}
-
-bool EventQueue::KeptFits(const KmmdlEventRecord& record) const
-{
-    size_t count = 0;
-    size_t bytes = SizeOf(record);
-    for (const Entry& entry : m_Entries) {
-        if (entry.priority == EventPriority::Kept && IsSameAdapter(entry.record.adapter, record.adapter)) {
-            ++count;
-            bytes += SizeOf(entry.record);
-        }
-    }
-    return count < kMaxKeptEventsPerAdapter && bytes <= kMaxKeptBytesPerAdapter;
+    CAutoLock lock(m_Lock);
+    TraceDrops();
+    return m_UntracedDrops != 0 ? std::optional(DropTraceWait()) : std::nullopt;
 }
 
 std::deque<EventQueue::Entry>::iterator EventQueue::Erase(std::deque<Entry>::iterator entry)
@@ -134,39 +189,57 @@ std::deque<EventQueue::Entry>::iterator EventQueue::Erase(std::deque<Entry>::ite
     return m_Entries.erase(entry);
 }
 
-void EventQueue::TraceDrops()
+DWORD EventQueue::DropTraceWait() const
 {
-    if (m_UntracedDrops == 0)
-        return;
-    const ULONGLONG now = GetTickCount64();
-    if (m_LastDropTrace && now - *m_LastDropTrace < kDropTraceIntervalMs)
+    if (!m_LastDropTrace)
+        return 0;
+    const ULONGLONG since = GetTickCount64() - *m_LastDropTrace;
+    return since < kDropTraceIntervalMs ? static_cast<DWORD>(kDropTraceIntervalMs - since) : 0;
+}
+
+void EventQueue::TraceDrops(bool evenWithinTheSecond)
+{
+    if (m_UntracedDrops == 0 || (!evenWithinTheSecond && DropTraceWait() != 0))
         return;
     TRACE_FAILURE("PostKmmdlEventMessage- Event queue full, %lu event(s) dropped\n", m_UntracedDrops);
     m_UntracedDrops = 0;
-    m_LastDropTrace = now;
+    m_LastDropTrace = GetTickCount64();
 }
 
-void PendingPacket::Offer(const AdapterEntry& adapter, SecretBytes frame)
+bool PendingPacket::Offer(const AdapterEntry& adapter, uint32_t session, SecretBytes frame)
 {
     CAutoLock lock(m_Lock);
+    if (!adapter.InSession(session))
+        return false;
     m_Adapter = &adapter;
+    m_Session = session;
     m_pPendingPacket = std::move(frame);
     m_hRxEvent.Reset();
+    return true;
 }
 
-bool PendingPacket::Withdraw(DWORD timeoutMs)
+bool PendingPacket::AwaitFetch(DWORD timeoutMs)
 {
-    const bool fetched = m_hRxEvent.Wait(timeoutMs);
+    const bool ended = m_hRxEvent.Wait(timeoutMs);
     CAutoLock lock(m_Lock);
-    m_Adapter = nullptr;
-    m_pPendingPacket = SecretBytes();
-    return fetched;
+    Clear();
+    return ended;
+}
+
+void PendingPacket::Withdraw(const AdapterEntry& adapter)
+{
+    CAutoLock lock(m_Lock);
+    if (m_Adapter != &adapter)
+        return;
+    Clear();
+    // The host's thread need not wait any longer.
+    m_hRxEvent.Set();
 }
 
 HRESULT PendingPacket::Fetch(const AdapterEntry& adapter, MutableByteSpan buffer, uint64_t& length)
 {
     CAutoLock lock(m_Lock);
-    if (m_Adapter != &adapter || !m_hRxEvent) {
+    if (!IsOnOffer(adapter) || !m_hRxEvent) {
         TRACE_FAILURE("KMMDL:RxPacket- m_pPendingPacket && m_hRxEvent is false!\r\n");
         return E_FAIL;
     }
@@ -177,6 +250,18 @@ HRESULT PendingPacket::Fetch(const AdapterEntry& adapter, MutableByteSpan buffer
     length = CopyBytes(buffer, m_pPendingPacket);
     m_hRxEvent.Set();
     return S_OK;
+}
+
+bool PendingPacket::IsOnOffer(const AdapterEntry& adapter) const
+{
+    // The session is looked at here, and not only when the frame was offered, as it may have ended since.
+    return m_Adapter == &adapter && adapter.InSession(m_Session);
+}
+
+void PendingPacket::Clear()
+{
+    m_Adapter = nullptr;
+    m_pPendingPacket = SecretBytes();
 }
 
 } // namespace tavrix

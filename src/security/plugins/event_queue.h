@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/lock.h"
 #include "base/named_objects.h"
@@ -23,11 +24,23 @@ struct KmmdlEventRecord {
     const CKmmdlPluginIf* originator = nullptr; // Of a user-interface completion; only compared.
 };
 
-// Which events give way when the queue is full, from the first to go.
+// Which events of an adapter give way when it needs room, from the first to go.
 enum class EventPriority {
     Copy,  // A probe request or a driver event, handed on as it came.
     Frame, // A received frame, or a client's arrival at the access point.
-    Kept,  // A link or key-exchange event: goes beyond the bounds, up to its adapter's own.
+    Kept,  // A link or key-exchange event, or one of the adapter's own connection steps.
+};
+
+// What becomes of an event that is still queued when its adapter's session ends.
+enum class AtSessionEnd {
+    Drop,           // Dropped and wiped: it was for that session's plug-ins alone.
+    KeepForContext, // A link-up: the last one stays without its data, so the context ends as the events leave it.
+    KeepForLasting, // How the session ended: still told to the plug-ins that outlive sessions.
+};
+
+struct EventKind {
+    EventPriority priority;
+    AtSessionEnd atSessionEnd = AtSessionEnd::Drop;
 };
 
 // Far above what connections and a busy access point post while the host's thread keeps up, so that only a flood
@@ -35,10 +48,8 @@ enum class EventPriority {
 inline constexpr size_t kMaxQueuedEvents = 256;
 inline constexpr size_t kMaxQueuedBytes = 1024 * 1024; // Of event data and frames.
 inline constexpr ULONGLONG kDropTraceIntervalMs = 1000;
-// Anyone in range can make the access point post link-ups, so past the bounds an adapter holds at most this many link
-// and key events, and a flood on one adapter leaves the others' connections alone.
-inline constexpr size_t kMaxKeptEventsPerAdapter = 256;
-inline constexpr size_t kMaxKeptBytesPerAdapter = 1024 * 1024;
+// Anyone in range can make the access point post link-ups and frames, so each adapter with events queued has an equal
+// share of both bounds, and a flood on one adapter leaves the others' connections alone.
 
 // The events on their way to the host's thread. It owns their records, and a message carries only a serial number, so
 // one that is forged, lost or never read neither leaks a record nor makes one up. Safe from any thread.
@@ -47,7 +58,7 @@ public:
     struct Entry {
         LPARAM serial;
         UINT message;
-        EventPriority priority;
+        EventKind kind;
         KmmdlEventRecord record;
     };
 
@@ -55,22 +66,31 @@ public:
     void Open();
     void Close();
 
-    // False when the record was dropped. Past a bound, older events of a lower priority make room, or the record goes.
-    bool Post(UINT message, EventPriority priority, KmmdlEventRecord record);
-    // Drops and wipes the adapter's events that were posted for another of its sessions.
-    void DropStale(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session);
+    // False when the record was dropped. Past a bound, an adapter within its share takes room from those over theirs,
+    // and any other from its own events of a lower priority. When that is not enough the record goes, and nothing else
+    // has gone for it.
+    bool Post(UINT message, EventKind kind, KmmdlEventRecord record);
+    // Deals with the adapter's events that were posted for another of its sessions as their kind says, or drops them
+    // all when the adapter goes.
+    void EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session, bool adapterGoes);
     // The oldest event, if it was posted no later than the message with this serial number.
     std::optional<Entry> TakeUpTo(LPARAM serial);
     bool IsEmpty();
     void Clear();
+    // Traces the drops that wait for their second once it has come. How long until then, while some still wait.
+    std::optional<DWORD> TraceWaitingDrops();
 
 private:
-    bool Queue(UINT message, EventPriority priority, KmmdlEventRecord record);
-    bool Fits(size_t size) const;
-    bool MakeRoom(EventPriority priority, const KmmdlEventRecord& record);
-    bool KeptFits(const KmmdlEventRecord& record) const;
+    struct Holding;
+
+    bool Queue(UINT message, EventKind kind, KmmdlEventRecord record);
+    // The serial numbers of the entries that are to give way for the record, or none when it cannot be queued.
+    std::optional<std::vector<LPARAM>> FindRoom(EventPriority priority, const KmmdlEventRecord& record) const;
+    void Drop(std::vector<LPARAM> serials);
     std::deque<Entry>::iterator Erase(std::deque<Entry>::iterator entry);
-    void TraceDrops();
+    // How long until drops may be traced again.
+    DWORD DropTraceWait() const;
+    void TraceDrops(bool evenWithinTheSecond = false);
 
     CQ17CriticalSection m_Lock;
     std::deque<Entry> m_Entries;
@@ -82,17 +102,25 @@ private:
     std::optional<ULONGLONG> m_LastDropTrace;
 };
 
-// The received frame that is on offer to a plug-in. Safe from any thread.
+// The received frame that is on offer to a plug-in, with the session it came in. Safe from any thread.
 class PendingPacket {
 public:
-    void Offer(const AdapterEntry& adapter, SecretBytes frame);
-    // Waits for the frame to be fetched and withdraws it either way.
-    bool Withdraw(DWORD timeoutMs);
+    // False, and the frame is wiped, when its session has ended.
+    bool Offer(const AdapterEntry& adapter, uint32_t session, SecretBytes frame);
+    // Waits for the frame to be fetched, or withdrawn at its session's end, and withdraws it either way. False when the
+    // wait timed out.
+    bool AwaitFetch(DWORD timeoutMs);
+    // Wipes the adapter's frame if it is on offer. A fetch under way has ended when this returns.
+    void Withdraw(const AdapterEntry& adapter);
     HRESULT Fetch(const AdapterEntry& adapter, MutableByteSpan buffer, uint64_t& length);
 
 private:
+    bool IsOnOffer(const AdapterEntry& adapter) const;
+    void Clear();
+
     CQ17CriticalSection m_Lock;
     const AdapterEntry* m_Adapter = nullptr;
+    uint32_t m_Session = 0;
     SecretBytes m_pPendingPacket;
     Event m_hRxEvent{ResetMode::Auto};
 };

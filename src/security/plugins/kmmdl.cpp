@@ -35,6 +35,16 @@ void ReleaseLibraries(const std::shared_ptr<HostRun>& run)
     run->libraries.clear();
 }
 
+// Also wakes to trace the drops that wait for their second once it has come, as a flood may end in silence.
+bool NextMessage(EventQueue& events, MSG& message)
+{
+    while (const auto wait = events.TraceWaitingDrops()) {
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, *wait, QS_ALLPOSTMESSAGE, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT)
+            break;
+    }
+    return GetMessageA(&message, nullptr, 0, 0) > 0;
+}
+
 std::shared_ptr<CKmmdlPluginIf> CallPlugin(AdapterEntry& entry, KmmdlPluginId id)
 {
     auto plugin = entry.CallPlugin(id);
@@ -103,7 +113,7 @@ void Kmmdl::Run(HostRun& run, const CNelwaThread::Control& control)
 
     // Any process may post the terminate message, so it only wakes the thread to look at the request.
     MSG message;
-    while (!(control.StopRequested() && run.events.IsEmpty()) && GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (!(control.StopRequested() && run.events.IsEmpty()) && NextMessage(run.events, message)) {
         if (message.message == m_TerminateMessage && control.StopRequested())
             break;
         if (!FindKmmdlEventMessage(message.message))
@@ -182,7 +192,7 @@ HRESULT Kmmdl::KMMDL_RemoveAdapter(const PluginAdapter& adapter)
         return E_INVALIDARG;
     }
     // Its keys and frames are wiped now, not when the host's thread comes to them.
-    entry->EndSession();
+    entry->EndLastSession();
     entry->Retire();
     RemoveAdapter(entry);
     return S_OK;

@@ -63,17 +63,21 @@ public:
     // Only chooses who gets received frames. False when the adapter is not registered.
     bool SetActivePlugin(const PluginAdapter& adapter, KmmdlPluginId id, bool on = true);
 
-    // The adapter's connection has ended: what was posted for it before is dropped and wiped, and reaches no plug-in.
+    // The adapter's connection has ended: what was posted for it before is dropped and wiped, and reaches no plug-in,
+    // but for how it ended, which the plug-ins that outlive connections still hear.
     void EndSession(const PluginAdapter& adapter);
 
     // Queues a copy of the data for every plug-in of the adapter. E_INVALIDARG for a name that is none of
-    // event_names.h, or E_OUTOFMEMORY; an event that finds no host or no adapter is dropped without an error.
-    HRESULT PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data = {});
+    // event_names.h, or E_OUTOFMEMORY; an event that finds no host or no adapter is dropped without an error. A
+    // priority given takes the place of the kind's, for a driver's notification that no one in range can make up.
+    HRESULT PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data = {},
+                      std::optional<EventPriority> priority = std::nullopt);
     // Queues a copy of a received frame, exactly as the active plug-in is to fetch it.
     HRESULT PostReceivedFrame(const PluginAdapter& adapter, ByteSpan frame);
     std::optional<UINT> GetKmmdlMessageIdByName(std::string_view name) const;
     // False when the record was dropped.
-    bool PostKmmdlEventMessage(UINT message, KmmdlEventRecord record);
+    bool PostKmmdlEventMessage(UINT message, KmmdlEventRecord record,
+                               std::optional<EventPriority> priority = std::nullopt);
 
     uint32_t GetInterfaceVersion() override;
     CWtsApi* GetWtsApi() override;
@@ -108,12 +112,13 @@ private:
     static PluginKey FindPlugin(const std::shared_ptr<AdapterEntry>& entry, KmmdlPluginId id);
 
     void InitKmmdlEventMessages();
-    HRESULT PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame);
+    HRESULT PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame,
+                       std::optional<EventPriority> priority);
     const KmmdlEvtMsgIf* FindKmmdlEventMessage(UINT message) const;
     void DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record);
     // Null unless the pointer is some plug-in's interface for some adapter.
     std::shared_ptr<CKmmdlPluginIf> CallOriginator(const CKmmdlPluginIf* originator) const;
-    HRESULT SavePendingPacket(AdapterEntry& entry, SecretBytes frame);
+    HRESULT SavePendingPacket(AdapterEntry& entry, uint32_t session, SecretBytes frame);
 
     const CTraceSwitch m_TraceSwitch;
     const UINT m_TerminateMessage;

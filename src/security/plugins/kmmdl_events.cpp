@@ -25,39 +25,43 @@ ByteSpan TraceablePart(ByteSpan frame)
 }
 
 template <typename Handler>
-std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event, EventPriority priority)
+std::unique_ptr<KmmdlEvtMsgIf> Make(const char* name, KmmdlEvent event, EventKind kind)
 {
-    return std::make_unique<Handler>(name, event, priority);
+    return std::make_unique<Handler>(name, event, kind);
 }
+
+constexpr EventKind kLinkUp = {EventPriority::Kept, AtSessionEnd::KeepForContext};
+// How a session ended.
+constexpr EventKind kEnding = {EventPriority::Kept, AtSessionEnd::KeepForLasting};
 
 // Anyone in radio range can send what the copies and frames carry. A client's arrival starts its key exchange as its
 // frames do.
 constexpr struct {
     const char* name;
     KmmdlEvent event;
-    EventPriority priority;
+    EventKind kind;
     decltype(&Make<KmmdlEvtMsgIf>) make = Make<KmmdlEvtMsgIf>;
 } kEvents[] = {
-    {kMessageUserInterface, KmmdlEvent::UserInterface, EventPriority::Kept, Make<KmmdlEvtLinkUsrIf>},
-    {kMessageLinkUp, KmmdlEvent::LinkUp, EventPriority::Kept, Make<KmmdlEvtMsgLinkUP>},
-    {kMessageLinkDown, KmmdlEvent::LinkDown, EventPriority::Kept},
-    {kMessageProfileFailure, KmmdlEvent::ProfileFailure, EventPriority::Kept},
-    {kMessageMicFailure, KmmdlEvent::MicFailure, EventPriority::Kept},
-    {kMessageStartDhcpServer, KmmdlEvent::StartDhcpServer, EventPriority::Kept},
-    {kMessagePacketReceived, KmmdlEvent::PacketReceived, EventPriority::Frame, Make<KmmdlEvtMsgReceivePacket>},
-    {kMessagePmkidCandidates, KmmdlEvent::PmkidCandidates, EventPriority::Kept},
-    {kMessageOneXAuthenticated, KmmdlEvent::OneXAuthenticated, EventPriority::Kept},
-    {kMessageNicNotification, KmmdlEvent::NicNotification, EventPriority::Copy},
-    {kMessageProbeRequestReceived, KmmdlEvent::ProbeRequestReceived, EventPriority::Copy},
-    {kMessagePanClientJoined, KmmdlEvent::PanClientJoined, EventPriority::Frame},
+    {kMessageUserInterface, KmmdlEvent::UserInterface, {EventPriority::Kept}, Make<KmmdlEvtLinkUsrIf>},
+    {kMessageLinkUp, KmmdlEvent::LinkUp, kLinkUp, Make<KmmdlEvtMsgLinkUP>},
+    {kMessageLinkDown, KmmdlEvent::LinkDown, kEnding},
+    {kMessageProfileFailure, KmmdlEvent::ProfileFailure, kEnding},
+    {kMessageMicFailure, KmmdlEvent::MicFailure, kEnding},
+    {kMessageStartDhcpServer, KmmdlEvent::StartDhcpServer, {EventPriority::Kept}},
+    {kMessagePacketReceived, KmmdlEvent::PacketReceived, {EventPriority::Frame}, Make<KmmdlEvtMsgReceivePacket>},
+    {kMessagePmkidCandidates, KmmdlEvent::PmkidCandidates, {EventPriority::Kept}},
+    {kMessageOneXAuthenticated, KmmdlEvent::OneXAuthenticated, {EventPriority::Kept}},
+    {kMessageNicNotification, KmmdlEvent::NicNotification, {EventPriority::Copy}},
+    {kMessageProbeRequestReceived, KmmdlEvent::ProbeRequestReceived, {EventPriority::Copy}},
+    {kMessagePanClientJoined, KmmdlEvent::PanClientJoined, {EventPriority::Frame}},
 };
 
 } // namespace
 
 void Kmmdl::InitKmmdlEventMessages()
 {
-    for (const auto& [name, event, priority, make] : kEvents) {
-        if (auto handler = make(name, event, priority); handler->MessageId() != 0)
+    for (const auto& [name, event, kind, make] : kEvents) {
+        if (auto handler = make(name, event, kind); handler->MessageId() != 0)
             m_EventMessages.push_back(std::move(handler));
     }
 }
@@ -74,17 +78,19 @@ const KmmdlEvtMsgIf* Kmmdl::FindKmmdlEventMessage(UINT message) const
     return found != m_EventMessages.end() ? found->get() : nullptr;
 }
 
-HRESULT Kmmdl::PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data)
+HRESULT Kmmdl::PostEvent(const PluginAdapter& adapter, std::string_view name, ByteSpan data,
+                         std::optional<EventPriority> priority)
 {
-    return PostByName(adapter, name, data, {});
+    return PostByName(adapter, name, data, {}, priority);
 }
 
 HRESULT Kmmdl::PostReceivedFrame(const PluginAdapter& adapter, ByteSpan frame)
 {
-    return PostByName(adapter, kMessagePacketReceived, {}, frame);
+    return PostByName(adapter, kMessagePacketReceived, {}, frame, std::nullopt);
 }
 
-HRESULT Kmmdl::PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame)
+HRESULT Kmmdl::PostByName(const PluginAdapter& adapter, std::string_view name, ByteSpan data, ByteSpan frame,
+                          std::optional<EventPriority> priority)
 {
     const auto message = GetKmmdlMessageIdByName(name);
     if (!message)
@@ -92,18 +98,22 @@ HRESULT Kmmdl::PostByName(const PluginAdapter& adapter, std::string_view name, B
     try {
         const auto entry = GetAdapterEntry(adapter);
         const uint32_t session = entry ? entry->Session() : 0;
-        PostKmmdlEventMessage(*message, {entry, session, ToSecretBytes(data), ToSecretBytes(frame)});
+        PostKmmdlEventMessage(*message, {entry, session, ToSecretBytes(data), ToSecretBytes(frame)}, priority);
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 }
 
-bool Kmmdl::PostKmmdlEventMessage(UINT message, KmmdlEventRecord record)
+bool Kmmdl::PostKmmdlEventMessage(UINT message, KmmdlEventRecord record, std::optional<EventPriority> priority)
 {
     const auto run = CurrentRun();
     const KmmdlEvtMsgIf* const handler = FindKmmdlEventMessage(message);
-    return run && handler && run->events.Post(message, handler->Priority(), std::move(record));
+    if (!run || !handler)
+        return false;
+    EventKind kind = handler->Kind();
+    kind.priority = priority.value_or(kind.priority);
+    return run->events.Post(message, kind, std::move(record));
 }
 
 void Kmmdl::EndSession(const PluginAdapter& adapter)
@@ -114,12 +124,14 @@ void Kmmdl::EndSession(const PluginAdapter& adapter)
 
 void Kmmdl::DispatchKmmdlEventMessage(UINT message, KmmdlEventRecord record)
 try {
+    const KmmdlEvtMsgIf* const handler = FindKmmdlEventMessage(message);
     // Its session may have ended after the queue was last swept.
-    if (const auto entry = record.adapter.lock(); entry && !entry->InSession(record.session)) {
+    const auto entry = record.adapter.lock();
+    if (entry && !entry->InSession(record.session) && handler->Kind().atSessionEnd == AtSessionEnd::Drop) {
         TRACE_INFO("DispatchKmmdlEventMessage- Dropping an event of an ended session\n");
         return;
     }
-    FindKmmdlEventMessage(message)->Handle(*this, std::move(record));
+    handler->Handle(*this, std::move(record));
 } catch (...) {
     // Only this event is lost. Without the host thread no key exchange could ever end again.
     TRACE_FAILURE("DispatchKmmdlEventMessage- Unknown Exception\n");
@@ -136,7 +148,7 @@ std::shared_ptr<CKmmdlPluginIf> Kmmdl::CallOriginator(const CKmmdlPluginIf* orig
     return nullptr;
 }
 
-HRESULT Kmmdl::SavePendingPacket(AdapterEntry& entry, SecretBytes frame)
+HRESULT Kmmdl::SavePendingPacket(AdapterEntry& entry, uint32_t session, SecretBytes frame)
 {
     TRACE_INFO("Kmmdl::SavePendingPacket entered...\r\n");
     if (frame.empty()) {
@@ -149,7 +161,10 @@ HRESULT Kmmdl::SavePendingPacket(AdapterEntry& entry, SecretBytes frame)
         const std::string line = ToHex(Clip(dumped, offset, kDumpLineSize), " ");
         TRACE_INFO("[%s] %08X: %s ", m_TraceSwitch.Name().c_str(), offset, line.c_str());
     }
-    entry.Packet().Offer(entry, std::move(frame));
+    if (!entry.Packet().Offer(entry, session, std::move(frame))) {
+        TRACE_INFO("Kmmdl::SavePendingPacket - the frame's session has ended\r\n");
+        return E_FAIL;
+    }
     return S_OK;
 }
 

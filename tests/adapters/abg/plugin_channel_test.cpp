@@ -160,6 +160,33 @@ TEST_F(PluginChannel, NeitherAResetNorABrokenStartLeavesTheElementsOfTheLastStar
     }
 }
 
+TEST_F(PluginChannel, TheAdaptersOwnStepsOutlastAFloodOfFramesFromTheAirBehindABusyPlugin)
+{
+    constexpr uint16_t kIappPacketReceived = 48;
+    constexpr uint32_t kCandidatesEvent = 7;
+    // More than the plug-ins' queue holds.
+    constexpr size_t kFlood = 300;
+    std::promise<void> release = plugin.HoldFirstEvent(kCandidatesEvent);
+    service.ReceiveIndication(adapter, IndicationTypePmkidCandidateList, {0});
+    ASSERT_TRUE(plugin.WaitForEvent(kCandidatesEvent));
+
+    for (size_t posted = 0; posted < kFlood; ++posted)
+        driver.Indicate(kIappPacketReceived, {1, 2, 3});
+    driver.Indicate(kRoamStart, {4});
+    driver.Indicate(kAssociationStart, kStart);
+    driver.Indicate(kAssociationComplete, kComplete);
+    // The held event is done with, and so left out of those taken below.
+    plugin.calls.Clear();
+    release.set_value();
+
+    std::vector<Bytes> steps;
+    for (const Bytes& notification : TakeNotifications()) {
+        if (notification.U16(0) != 0xFF08)
+            steps.push_back(notification);
+    }
+    EXPECT_THAT(steps, ElementsAre(Notification(0xFF04, {4}), Notification(0xFF01, kStart), CompletionWith("SS")));
+}
+
 TEST_F(PluginChannel, AnEventThatPointsOutsideItselfIsDropped)
 {
     const std::pair<uint16_t, Bytes> cases[] = {
