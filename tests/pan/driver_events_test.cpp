@@ -303,5 +303,29 @@ TEST_F(PanRegistrar, NoNegotiationButTheOwnersOwnGroupArmsTheRegistrar)
     EXPECT_THAT(JoinForWps(), ElementsAre(18, 3, 8)) << "the group that the negotiation formed";
 }
 
+// The client's side of a negotiation: its PIN serves the enrollee of the open session, and the negotiation lasts until
+// the join with the key that follows has ended.
+TEST_F(PanRegistrar, ClientsNegotiationLastsThroughItsEnrolleeUntilItsJoinWithTheKeyEnds)
+{
+    const auto enrol = [&] {
+        SetMode(kClientMode);
+        wsc.calls.Clear();
+        EXPECT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
+        const Bytes context = wsc.WaitForCall(kStartRegistrationSlot).value().data;
+        Disconnect(machine, station);
+        return std::pair(context.Text(56), context.U32(852));
+    };
+    Negotiate(kClientMode, kUserPin);
+    UsePin();
+    EXPECT_EQ(enrol(), std::pair(std::string("12345670"), 0u));
+    EXPECT_EQ(State(), 4u) << "the open session's end leaves the negotiation to the join with the key";
+
+    SetState(6);
+    JoinWithTheKey();
+    EXPECT_EQ(State(), 9u) << "the key that the run brought is in use";
+    Disconnect(machine, station);
+    EXPECT_EQ(enrol(), std::pair(std::string(), kPushButton)) << "the join has ended, and its negotiation with it";
+}
+
 } // namespace
 } // namespace sim::pan

@@ -148,6 +148,22 @@ TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpStartsNoNetworkEventWorkerBesideI
     ReportLink(machine, station, false);
 }
 
+TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpWaitsForTheStoppedWorkerToEndAndThenStartsItsOwn)
+{
+    constexpr DWORD kEndsAfterMs = 300;
+    StopTheWorkerAndHoldIt();
+    auto release = std::async(std::launch::async, [this] {
+        Sleep(kEndsAfterMs);
+        holding = false;
+    });
+    ReportLink(machine, station, true);
+    release.get();
+    EXPECT_FALSE(machine.traces.Has("the stopped worker has not ended"));
+    EXPECT_TRUE(ComesToSubscriptions(1));
+    EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
+    ReportLink(machine, station, false);
+}
+
 TEST_F(PanStatusWithAWorkerThatEndsLate, ShutdownCutsTheLinkUpsWaitForItShort)
 {
     constexpr ULONGLONG kBeforeShutdownMs = 300;
