@@ -59,16 +59,22 @@ DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RE
     const auto stored = std::make_shared<ADAPTER_RECORD>(std::move(announced));
     ADAPTER_RECORD& record = *stored;
     using Outcome = AdapterTable::Reservation::Outcome;
-    const AdapterTable::Reservation reservation = table.Reserve(record.serviceHandle);
+    const AdapterTable::Reservation reservation = table.Reserve(stored);
     if (reservation.outcome == Outcome::Listed) {
         TRACE_FAILURE("NelwaSvc: AddIHVAdapter() - Adapter already listed\n");
         return ERROR_INVALID_PARAMETER;
     }
     if (reservation.outcome == Outcome::Full)
         return table.IsOpen() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    bool kept = false;
     {
-        const ScopeExit store([&] { table.Store(reservation.index, stored); });
+        const ScopeExit store([&] { kept = table.Store(reservation.index, stored); });
         Bind(record);
+    }
+    // Removed, or the service stopped, while it was being bound: nothing more is done in its name.
+    if (!kept) {
+        DebugPrint("NelwaSvc: AddIHVAdapter() - Adapter removed while binding\n");
+        return ERROR_INVALID_PARAMETER;
     }
     if (!record.inUse) {
         DebugPrint("NelwaSvc: AddIHVAdapter() - FAILED:Binding Adapter\n");
@@ -76,7 +82,7 @@ DWORD AddIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, ADAPTER_RE
     }
 
     dispatcher.AddAdapter(record);
-    // A shut-down that came in between has missed the object.
+    // A removal or a shut-down that came in between has missed the object.
     if (!table.FindAdapterByHandle(record.serviceHandle)) {
         dispatcher.RemoveAdapter(record);
         return ERROR_INVALID_PARAMETER;
@@ -89,6 +95,7 @@ bool RemoveIHVAdapter(AdapterTable& table, CTavrixAdapters& dispatcher, HANDLE s
 {
     const auto record = table.FindAdapterByHandle(serviceHandle);
     if (!record) {
+        table.Erase(serviceHandle);
         DebugPrint("NelwaSvc: RemoveIHVAdapter() - Failed, Adapter not found\n");
         return false;
     }

@@ -39,7 +39,8 @@ AdapterTable::RecordPtr AdapterTable::FindAdapterByMac(const MacAddress& mac) co
 
 bool AdapterTable::Place::Lists(HANDLE serviceHandle) const
 {
-    return reservedFor == serviceHandle || (record && record->inUse && record->serviceHandle == serviceHandle);
+    return (arriving && arriving->serviceHandle == serviceHandle) ||
+           (record && record->inUse && record->serviceHandle == serviceHandle);
 }
 
 bool AdapterTable::IsListed(HANDLE serviceHandle) const
@@ -53,27 +54,29 @@ bool AdapterTable::IsListedLocked(HANDLE serviceHandle) const
     return std::ranges::any_of(m_Places, [&](const Place& place) { return place.Lists(serviceHandle); });
 }
 
-AdapterTable::Reservation AdapterTable::Reserve(HANDLE serviceHandle)
+AdapterTable::Reservation AdapterTable::Reserve(const RecordPtr& record)
 {
     CAutoLock lock(m_Lock);
-    if (IsListedLocked(serviceHandle))
+    if (IsListedLocked(record->serviceHandle))
         return {Reservation::Outcome::Listed};
     for (size_t index = 0; index < m_Places.size(); ++index) {
         TRACE_INFO("NelwaSvc: AddIHVAdapter (%d)", static_cast<int>(index));
         Place& place = m_Places[index];
         if (place.IsFree()) {
-            place = {nullptr, serviceHandle};
+            place = {nullptr, record};
             return {Reservation::Outcome::Reserved, index};
         }
     }
     return {Reservation::Outcome::Full};
 }
 
-void AdapterTable::Store(size_t index, RecordPtr record)
+bool AdapterTable::Store(size_t index, RecordPtr record)
 {
     CAutoLock lock(m_Lock);
-    if (index < m_Places.size() && m_Places[index].reservedFor)
-        m_Places[index] = {std::move(record), std::nullopt};
+    if (index >= m_Places.size() || m_Places[index].arriving != record)
+        return false;
+    m_Places[index] = {std::move(record), nullptr};
+    return true;
 }
 
 void AdapterTable::Erase(HANDLE serviceHandle)
@@ -82,6 +85,8 @@ void AdapterTable::Erase(HANDLE serviceHandle)
     for (Place& place : m_Places) {
         if (place.record && place.record->serviceHandle == serviceHandle)
             place.record.reset();
+        if (place.arriving && place.arriving->serviceHandle == serviceHandle)
+            place.arriving.reset();
     }
 }
 

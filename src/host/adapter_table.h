@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "base/lock.h"
@@ -36,19 +35,21 @@ public:
         size_t index = 0;
     };
 
-    // Holds the first place that is not in use for the handle until Store fills it. Refused when the table is full, and
-    // when the handle is listed already: the service announces an adapter once until it removes it.
-    Reservation Reserve(HANDLE serviceHandle);
-    void Store(size_t index, RecordPtr record);
+    // Holds the first place that is not in use for the record's arrival until Store fills it. Refused when the table is
+    // full, and when the handle is listed already: the service announces an adapter once until it removes it.
+    Reservation Reserve(const RecordPtr& record);
+    // False when the arrival lost its place meanwhile, to a removal of its handle or to the table's close.
+    bool Store(size_t index, RecordPtr record);
+    // Also ends an arrival of the handle that is still being bound.
     void Erase(HANDLE serviceHandle);
 
 private:
     struct Place {
         RecordPtr record;
-        // The handle of the arrival that holds the place.
-        std::optional<HANDLE> reservedFor;
+        // The record of the arrival that holds the place while it is being bound.
+        RecordPtr arriving;
 
-        bool IsFree() const { return !reservedFor && !(record && record->inUse); }
+        bool IsFree() const { return !arriving && !(record && record->inUse); }
         bool Lists(HANDLE serviceHandle) const;
     };
 

@@ -200,6 +200,7 @@ enum class Step {
     ArriveAgain,         // while it is listed: refused
     ArriveDuringItsBind, // one arrival while the first is still being bound: refused, the first one stands
     ArriveUnbound,       // its driver does not answer: refused, and not listed
+    LeaveDuringItsBind,  // the removal comes while the arrival is still being bound: the arrival is refused
     Leave,
     RestartService, // without removing the adapter first
 };
@@ -240,6 +241,15 @@ protected:
             EXPECT_EQ(service.InitAdapter(m_Adapter), kInvalidParameter);
             m_Adapter.driver.Heal(kOidMediaInUse);
             break;
+        case Step::LeaveDuringItsBind:
+            m_Adapter.driver.On(kOidEthernetAddress, [this](const OidRequest& request) {
+                m_Adapter.driver.On(kOidEthernetAddress, {});
+                m_Adapter.ihvHandle = m_Adapter.Handle();
+                std::async(std::launch::async, [this] { service.DeinitAdapter(m_Adapter); }).get();
+                return m_Adapter.driver.ServeFromState(request);
+            });
+            EXPECT_EQ(service.InitAdapter(m_Adapter), kInvalidParameter);
+            break;
         case Step::Leave:
             service.DeinitAdapter(m_Adapter);
             break;
@@ -261,10 +271,12 @@ TEST_P(RepeatedArrival, ListsTheAdapterOnceAndOneRemovalEndsIt)
         Take(step);
         EXPECT_EQ(ListedCount(), listed) << "after step " << static_cast<int>(step);
         bound += step == Step::Arrive || step == Step::ArriveDuringItsBind;
-        registered += step == Step::Arrive || step == Step::ArriveDuringItsBind || step == Step::ArriveUnbound;
+        registered += step == Step::Arrive || step == Step::ArriveDuringItsBind || step == Step::ArriveUnbound ||
+                      step == Step::LeaveDuringItsBind;
     }
-    // Only an arrival that the table took registers and announces anything.
+    // Only an arrival that the table took registers and asks anything, and only one that stands announces itself.
     EXPECT_EQ(service.Calls(Api::SetEtherTypeHandling).size(), registered);
+    EXPECT_EQ(service.Calls(Api::QueryVirtualStationProperties).size(), registered);
     EXPECT_EQ(machine.provider.Events(kBindEvent).size(), bound);
 
     service.DeinitAdapter(m_Adapter);
@@ -281,6 +293,7 @@ const Order kOrders[] = {
     {"ArriveTwiceLeaveAndArrive", {{Step::Arrive, 1}, {Step::ArriveAgain, 1}, {Step::Leave, 0}, {Step::Arrive, 1}}},
     {"ArriveDuringItsOwnBind", {{Step::ArriveDuringItsBind, 1}, {Step::ArriveAgain, 1}}},
     {"ArriveUnboundThenBound", {{Step::ArriveUnbound, 0}, {Step::Arrive, 1}, {Step::ArriveAgain, 1}}},
+    {"LeaveDuringItsBindThenArrive", {{Step::LeaveDuringItsBind, 0}, {Step::Arrive, 1}, {Step::ArriveAgain, 1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(, RepeatedArrival, testing::ValuesIn(kOrders),

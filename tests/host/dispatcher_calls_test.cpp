@@ -452,7 +452,8 @@ TEST_F(Dispatcher, ClientHearsWhyARecordIsNotBound)
     for (const auto& [bindError, status] :
          {std::pair(Status::MediumQueryFailed, 285579u), {Status::Success, 285537u}}) {
         record.bindError = bindError;
-        table.Store(table.Reserve(record.serviceHandle).index, std::make_shared<ADAPTER_RECORD>(record));
+        const auto stored = std::make_shared<ADAPTER_RECORD>(record);
+        table.Store(table.Reserve(stored).index, stored);
         sim::Client client;
         client.Post(client.Block(record.mac, 801));
         clients.OnClientRequest(0);

@@ -178,6 +178,27 @@ TEST_F(Measurements, DlsConsumerThatOpensTheEventsOnceTheyExistIsHeardAndWhatCom
     EXPECT_EQ(teardown.Read(), DlsRecord(1, Pattern(12, 7)));
 }
 
+TEST_F(Measurements, DlsOffersEndWithTheServiceAndItsNextStartOffersAfresh)
+{
+    for (const Channel& dls : kDls) {
+        adapter->driver.Indicate(dls.event, Pattern(16));
+        ASSERT_FALSE(dls.Read().empty()) << dls.stem;
+    }
+    const ULONGLONG stopping = GetTickCount64();
+    machine.Stop();
+    // Cut short, not waited out, and nothing of them left open.
+    EXPECT_LT(GetTickCount64() - stopping, kDlsConsumerWaitMs);
+    for (const Channel& dls : kDls) {
+        EXPECT_TRUE(dls.Read().empty()) << dls.stem;
+        EXPECT_FALSE(SetNamedEvent(dls.Copied())) << dls.stem;
+    }
+
+    ASSERT_EQ(machine.Start(), 0u);
+    ASSERT_EQ(machine.service.InitAdapter(*adapter), 0u);
+    adapter->driver.Indicate(kDls[0].event, Pattern(16, 7));
+    EXPECT_EQ(kDls[0].Read(), DlsRecord(0, Pattern(12, 7)));
+}
+
 TEST_F(Measurements, DlsEventsWithoutConsumerAreDroppedAtOnceAndLeaveTheServiceFree)
 {
     constexpr ULONGLONG kConsumerWaitMs = kDlsConsumerWaitMs;
