@@ -153,8 +153,10 @@ void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSp
             *channel = {};
             offers->at(index) = false;
         });
-        if (!waiting)
+        if (!waiting) {
+            TRACE_FAILURE_TEXT("Discarding the DLS packet: its wait for the consumer could not start");
             offered = false;
+        }
     } else {
         VowDebugLog(kind.withoutSection);
         offered = false;
