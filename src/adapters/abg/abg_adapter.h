@@ -74,8 +74,8 @@ protected:
     Status QueryPowerIndex(uint32_t& index) const;
     OidResult SetPowerIndex(uint32_t index);
     uint32_t RadioOnPowerIndex() const;
-    bool DriverHoldsTheRadioOffIndex() const;
-    // Brings the radio on where it was left off or the user chose an index, and notes that the adapter is on.
+    bool DriverKeepsTheRadioOn() const;
+    // Brings the radio on where it may have been left off or the user chose an index, and notes that the adapter is on.
     void RestorePowerState();
     // A switch that cannot be read counts as on.
     bool QueryHWRadioSwitch() const;

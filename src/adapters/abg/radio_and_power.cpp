@@ -132,16 +132,17 @@ Reply CBasicabgAdapter::SwitchRadio(bool on, uint32_t index)
     return SetRadioState(on);
 }
 
-bool CBasicabgAdapter::DriverHoldsTheRadioOffIndex() const
+// A driver that does not tell its index may still hold the radio-off one.
+bool CBasicabgAdapter::DriverKeepsTheRadioOn() const
 {
     uint32_t index = 0;
-    return QueryPowerIndex(index) == Status::Success && index == kRadioOffPowerIndex;
+    return QueryPowerIndex(index) == Status::Success && KeepsTheRadioOn(index);
 }
 
-// The driver's own index is left alone unless the user chose one or the radio was left off.
+// The driver's own index is left alone unless the user chose one or the radio may have been left off.
 void CBasicabgAdapter::RestorePowerState()
 {
-    if (Settings().GetAppPowerIndex().value != 0 || DriverHoldsTheRadioOffIndex())
+    if (Settings().GetAppPowerIndex().value != 0 || !DriverKeepsTheRadioOn())
         SetPowerIndex(RadioOnPowerIndex());
     Settings().SetAdapterState(true);
 }

@@ -325,10 +325,11 @@ TEST_F(Setters, RadioThatTheDriverWillNotSwitchStaysAsItWasEverywhere)
 }
 
 // However the radio comes back on, the driver is left with an index that keeps it on: the user's choice, else the one
-// in force before the radio went off, else index 1. The class key keeps that index for the driver's next start.
+// in force before the radio went off, else index 1. The class key keeps that index for the driver's next start. A
+// driver that does not tell its index may still hold the radio-off one.
 TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
 {
-    enum class Step { Off, On, Choose4, Choose6, Resume, Restart };
+    enum class Step { Off, On, Choose4, Choose6, HideIndex, Resume, Restart };
     constexpr uint32_t kRadioOff = 5, kDefault = 0;
     const struct {
         const char* way;
@@ -346,9 +347,18 @@ TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
         {"a resume while off, with no index known", {}, {Step::Off, Step::Resume}, kDefault},
         {"a new start while off", 2, {Step::Off, Step::Restart}, 2},
         {"a new start with the radio off from before", kRadioOff, {Step::Restart}, kDefault},
+        {"a resume while off, by a driver that hides its index", 2, {Step::Off, Step::HideIndex, Step::Resume}, 2},
+        {"a new start with the radio off from before, by a driver that hides its index",
+         kRadioOff,
+         {Step::HideIndex, Step::Restart},
+         kDefault},
+    };
+    const auto refuseQueries = [this](const OidRequest& request) {
+        return request.type == OidType::Query ? OidReply{.status = 1} : driver.ServeFromState(request);
     };
     for (const auto& way : kWays) {
         SCOPED_TRACE(way.way);
+        driver.On(kOidPowerIndex, {});
         Arrive();
         application.DeleteValue("PowerIndex");
         application.SetNumber("AdapterState", way.inForce == kRadioOff ? 0 : 1);
@@ -371,6 +381,9 @@ TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
             case Step::Choose6:
                 EXPECT_EQ(Ask(817, Word(6)), Served());
                 break;
+            case Step::HideIndex:
+                driver.On(kOidPowerIndex, refuseQueries);
+                break;
             case Step::Resume:
                 SendMessageA(FindWindowA("NelwaClass", "NelwaWindow"), WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0);
                 break;
@@ -386,6 +399,7 @@ TEST_F(Setters, RadioThatComesBackOnNeverKeepsTheRadioOffIndex)
     }
 
     SCOPED_TRACE("a new start with the radio on and no index chosen leaves the driver's own index");
+    driver.On(kOidPowerIndex, {});
     application.DeleteValue("PowerIndex");
     adapter.classKey.DeleteValue("PowerIndex");
     driver.Store(kOidPowerIndex, Word(3));

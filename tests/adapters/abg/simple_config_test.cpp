@@ -141,7 +141,8 @@ TEST_F(SimpleConfig, TheConfigurationRecordIsFetchedOnceAndHandedOutInPieces)
     }
 }
 
-TEST_F(SimpleConfig, ASessionThatFailsAfterItOpenedIsEndedAndKeepsTheLastSessionsRecord)
+// A session that does not open leaves nothing to end; one whose next step fails is ended.
+TEST_F(SimpleConfig, ASessionThatFailsIsEndedAndKeepsTheLastSessionsRecord)
 {
     const Bytes record = Pattern(kConfigDataSize, 1);
     plugin.Answer(kConfigDataSlot, record);
@@ -152,14 +153,19 @@ TEST_F(SimpleConfig, ASessionThatFailsAfterItOpenedIsEndedAndKeepsTheLastSession
     for (const Bridge& bridge : kBridges) {
         if (!bridge.opensSession)
             continue;
-        SCOPED_TRACE(bridge.code);
-        plugin.Fail(bridge.slot, S_FALSE);
-        ExpectFailure(Ask(bridge));
-        EXPECT_THAT(plugin.Slots(), ElementsAre(Plugin::kStart, bridge.slot, Plugin::kStop));
-        plugin.On(bridge.slot, {});
+        for (const unsigned failing : {Plugin::kStart, bridge.slot}) {
+            SCOPED_TRACE(testing::Message() << bridge.code << " with slot " << failing << " failing");
+            plugin.Fail(failing, S_FALSE);
+            const std::vector<unsigned> called = failing == Plugin::kStart
+                                                     ? std::vector{Plugin::kStart}
+                                                     : std::vector{Plugin::kStart, bridge.slot, Plugin::kStop};
+            ExpectFailure(Ask(bridge));
+            EXPECT_EQ(plugin.Slots(), called);
+            plugin.On(failing, {});
 
-        EXPECT_EQ(Ask(kGetConfigData).data, record.Slice(1500 * piece++, 1500));
-        EXPECT_THAT(plugin.Slots(), IsEmpty()) << "the record is not fetched again";
+            EXPECT_EQ(Ask(kGetConfigData).data, record.Slice(1500 * piece++, 1500));
+            EXPECT_THAT(plugin.Slots(), IsEmpty()) << "the record is not fetched again";
+        }
     }
 }
 
