@@ -116,12 +116,19 @@ void CBasicAdapter::EndLastConnection()
 {
     StopKeyExchangeSession();
     DropSavedKeyFrame();
-    CAutoLock lock(m_csPostAssoc);
-    m_OneXState = OneXState::NotStarted;
-    // Also the last word of the plug-in that has just been stopped.
-    m_DeferredKeyResult.reset();
-    m_PostAssocPending = false;
-    m_NewAssociationBegun = false;
+    bool supplicantRuns = false;
+    {
+        CAutoLock lock(m_csPostAssoc);
+        // A stop or a reset has ended the service's run of it; with neither, the one that this adapter started runs on.
+        supplicantRuns = m_OneXState.exchange(OneXState::NotStarted) == OneXState::Started &&
+                         m_AssocContext.State == ConnectionStep::PostAssociation;
+        // Also the last word of the plug-in that has just been stopped.
+        m_DeferredKeyResult.reset();
+        m_PostAssocPending = false;
+        m_NewAssociationBegun = false;
+    }
+    if (supplicantRuns)
+        CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
 }
 
 void CBasicAdapter::BeginPreAssociation(HANDLE connection)

@@ -38,6 +38,11 @@ protected:
             case 'N': // A new connection begins.
                 EXPECT_TRUE(Associate(machine, adapter, enterprise));
                 break;
+            case 'n': // A new connection is asked for with a section that cannot be read, and refused.
+                EXPECT_EQ(
+                    service.PerformPreAssociate(adapter, {.profile = {L"<IHVConnData>0100</IHVConnData>"}}).result,
+                    13u);
+                break;
             case 'A': // Post-association, with the port authorized or not.
             case 'P':
                 step = service.PerformPostAssociate(adapter, {.authorized = happening == 'A'});
@@ -179,17 +184,23 @@ TEST_F(PostAssociation, EveryOrderOfResultsStopsAndResetsEndsAsItShould)
 TEST_F(PostAssociation, NewConnectionStartsItsOwnSupplicantWhileARoamGoesOnWithTheOne)
 {
     const Story cases[] = {
-        // Stopped, or simply followed by a new connection, and in each of the supplicant's states.
+        // Stopped, or simply followed by a new connection, and in each of the supplicant's states. Only a supplicant
+        // that no stop has ended, and that is still at work, is stopped.
         {"P.NP", {}, 2},
         {"P.NPSs", {kOpen}, 2},
-        {"PNPSs", {kOpen}, 2},
+        {"PNPSs", {kOpen}, 2, 1},
         {"PS.NPSs", {kOpen}, 2},
         {"PSNPSs", {kOpen}, 2},
         {"PSs.NPSs", {kOpen}, 2},
         {"PSsNPSs", {kOpen}, 2},
         // The old supplicant's late word opens nothing of the new connection.
         {"P.NSP", {}, 2},
-        {"PNSPSs", {kOpen}, 2},
+        {"PNSPSs", {kOpen}, 2, 1},
+        {"PNFPSs", {kOpen}, 2, 1},
+        // A new connection that is refused ends the last one all the same.
+        {"PnS", {}, 1, 1},
+        {"PnNPSs", {kOpen}, 2, 1},
+        {"PSnNPSs", {kOpen}, 2},
         // A reset between the connections.
         {"P!NPSs", {kOpen}, 2, 1},
         {"PS!NPSs", {kOpen}, 2},
@@ -240,6 +251,7 @@ TEST_F(PostAssociation, FastRoamsKeyResultThatComesBeforeTheStopIsKeptForTheRoam
         // A reset or a new connection drops what the roam kept.
         {"PSsRs!NP", {}, 2},
         {"PSsRsNP", {}, 2},
+        {"PSsRsnNP", {}, 2},
     };
     ExpectEach(cases);
 }
