@@ -147,7 +147,7 @@ void AdapterEntry::EndSession(bool adapterGoes)
 {
     const uint32_t session = ++m_Session;
     // Its frame on offer goes at once: a fetch that is not over by now sees the new session.
-    Packet().Withdraw(*this);
+    Packet().Withdraw(*this, adapterGoes);
     m_Run->events.EndSession(weak_from_this(), session, adapterGoes);
 }
 

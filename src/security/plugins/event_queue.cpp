@@ -20,6 +20,13 @@ bool IsSameAdapter(const std::weak_ptr<AdapterEntry>& one, const std::weak_ptr<A
     return !one.owner_before(other) && !other.owner_before(one);
 }
 
+// Session numbers only grow, and wrap. Two ends may overlap (a reset comes without the main lock), so the slower one
+// must leave alone what was posted after the faster one had begun.
+bool PostedBefore(uint32_t posted, uint32_t session)
+{
+    return static_cast<int32_t>(session - posted) > 0;
+}
+
 } // namespace
 
 void EventQueue::Open()
@@ -122,7 +129,7 @@ void EventQueue::EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t
 {
     CAutoLock lock(m_Lock);
     const auto isStale = [&](const Entry& entry) {
-        return IsSameAdapter(entry.record.adapter, adapter) && entry.record.session != session;
+        return IsSameAdapter(entry.record.adapter, adapter) && PostedBefore(entry.record.session, session);
     };
     const auto fateOf = [adapterGoes](const Entry& entry) {
         return adapterGoes ? AtSessionEnd::Drop : entry.kind.atSessionEnd;
@@ -226,10 +233,11 @@ bool PendingPacket::AwaitFetch(DWORD timeoutMs)
     return ended;
 }
 
-void PendingPacket::Withdraw(const AdapterEntry& adapter)
+void PendingPacket::Withdraw(const AdapterEntry& adapter, bool adapterGoes)
 {
     CAutoLock lock(m_Lock);
-    if (m_Adapter != &adapter)
+    // A frame of a session that has begun since is not this end's to take, unless the adapter goes.
+    if (m_Adapter != &adapter || (adapter.InSession(m_Session) && !adapterGoes))
         return;
     Clear();
     // The host's thread need not wait any longer.

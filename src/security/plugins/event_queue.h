@@ -110,8 +110,9 @@ public:
     // Waits for the frame to be fetched, or withdrawn at its session's end, and withdraws it either way. False when the
     // wait timed out.
     bool AwaitFetch(DWORD timeoutMs);
-    // Wipes the adapter's frame if it is on offer. A fetch under way has ended when this returns.
-    void Withdraw(const AdapterEntry& adapter);
+    // Wipes the adapter's frame if it is on offer from a session that has ended, or from any when the adapter goes. A
+    // fetch under way has ended when this returns.
+    void Withdraw(const AdapterEntry& adapter, bool adapterGoes);
     HRESULT Fetch(const AdapterEntry& adapter, MutableByteSpan buffer, uint64_t& length);
 
 private:
