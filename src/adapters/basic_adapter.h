@@ -244,6 +244,8 @@ protected:
     AssociationContext GetAssocContext() const;
     // Has the pre-association that is under way complete with a failure.
     void FailPreAssociation();
+    // Stops the session plug-in that the pre-association started, and drops what is queued for the plug-ins.
+    void StopKeyExchangeSession();
     // The peer in a post-association's parameters; nothing when they are cut short.
     static std::optional<MacAddress> PeerOf(ByteSpan parameters);
     void BeginPostAssociation(HANDLE securitySession, const MacAddress& peer);
@@ -305,7 +307,6 @@ private:
     void BeginPreAssociation(HANDLE connection);
     DWORD PrepareForSecurityFrames() const;
     void StartKeyExchangeSession();
-    void StopKeyExchangeSession();
     std::optional<AssociationContext> ClaimLiveSession();
     DWORD ReportPostAssociation(AssociationContext session, StepOutcome outcome) const;
     bool TakeSupplicantResult(OneXState next);

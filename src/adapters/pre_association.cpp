@@ -195,12 +195,13 @@ void CBasicAdapter::StartKeyExchangeSession()
         FailPreAssociation();
 }
 
+// A derived adapter's own steps may have made another plug-in the active one since.
 void CBasicAdapter::StopKeyExchangeSession()
 {
     // Keys, frames and link events still queued for the plug-ins belong to the connection that ends here.
     PluginHost().EndSession(*this);
     if (m_KmmdlSessionActive.exchange(false))
-        PluginHost().DeactivatePlugin(*this);
+        PluginHost().StopPlugin(*this, KmmdlPluginId::eKmmdlSession);
 }
 
 } // namespace tavrix

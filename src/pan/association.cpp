@@ -82,6 +82,8 @@ DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
     const P2pRole mode = m_LocalP2pMode;
     if (mode == P2pRole::GroupOwner ? PrepareAccessPoint() : StartP2pSupplicant(mode))
         return result;
+    // Nothing of the step may run on, nor the session that the common steps started for it.
+    StopKeyExchangeSession();
     FailPreAssociation();
     const StepOutcome outcome = GetAssocContext().PreAssocOutcome();
     reason = outcome.reason;

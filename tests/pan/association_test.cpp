@@ -14,6 +14,27 @@ constexpr uint32_t kLinkUpEvent = 2;
 
 class PanAssociation : public PanTest {
 protected:
+    // A refusal of one of the adapter's own steps, which come after the common ones.
+    struct Refusal {
+        const char* what;
+        uint32_t mode;
+        Plugin& started;
+        size_t propertyCalls; // None once the authenticator has failed: nothing comes after it.
+        std::function<void(bool)> refuse;
+    };
+
+    std::vector<Refusal> Refusals()
+    {
+        return {
+            {"authenticator", kGroupOwnerMode, authenticator, 0,
+             [this](bool on) { authenticator.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
+            {"access point's properties", kGroupOwnerMode, authenticator, 1,
+             [this](bool on) { service.Fail(Api::SetVirtualStationAPProperties, on ? ERROR_INVALID_PARAMETER : 0); }},
+            {"supplicant", kClientMode, supplicant, 0,
+             [this](bool on) { supplicant.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
+        };
+    }
+
     Call LastProperties() { return service.Calls(Api::SetVirtualStationAPProperties).back(); }
 
     static Bytes Property(bool isPassPhrase, uint32_t length, const Bytes& key, uint32_t auth = 7, uint32_t cipher = 4)
@@ -24,6 +45,12 @@ protected:
             .Put(36, Bytes::Words({auth, cipher, isPassPhrase, length}))
             .Put(52, key);
     }
+
+    // A profile whose sections ask for the session plug-in, which the common steps start before the adapter's own.
+    const SecurityFields sessionSecurity = {
+        .auth = Auth::Wpa2Psk, .cipher = Cipher::Ccmp, .features = kFeatureRadioMeasurement, .passPhrase = "low tide"};
+    const ConnectionFields sessionConnection = {.features = kFeatureRadioMeasurement};
+    Plugin& session = InstallPlugin(machine, kSessionPlugin);
 };
 
 TEST_F(PanAssociation, AccessPointKeyNeverExceedsItsField)
@@ -92,22 +119,7 @@ TEST_F(PanAssociation, PreAssociationThatFailsStartsNoPluginAndSetsNoAccessPoint
 
 TEST_F(PanAssociation, RefusedStartOfTheAccessPointOrSupplicantFailsTheStepAndStopsWhatItStarted)
 {
-    struct Case {
-        const char* what;
-        uint32_t mode;
-        Plugin& started;
-        size_t propertyCalls; // None once the authenticator has failed: nothing comes after it.
-        std::function<void(bool)> refuse;
-    };
-    const Case cases[] = {
-        {"authenticator", kGroupOwnerMode, authenticator, 0,
-         [&](bool on) { authenticator.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
-        {"access point's properties", kGroupOwnerMode, authenticator, 1,
-         [&](bool on) { service.Fail(Api::SetVirtualStationAPProperties, on ? ERROR_INVALID_PARAMETER : 0); }},
-        {"supplicant", kClientMode, supplicant, 0,
-         [&](bool on) { supplicant.Fail(Plugin::kStart, on ? E_FAIL : S_OK); }},
-    };
-    for (const auto& [what, mode, started, propertyCalls, refuse] : cases) {
+    for (const auto& [what, mode, started, propertyCalls, refuse] : Refusals()) {
         SCOPED_TRACE(what);
         refuse(true);
         authenticator.calls.Clear();
@@ -121,6 +133,59 @@ TEST_F(PanAssociation, RefusedStartOfTheAccessPointOrSupplicantFailsTheStepAndSt
         EXPECT_EQ(service.Calls(Api::SetVirtualStationAPProperties).size() - properties, propertyCalls);
         refuse(false);
         Prepare(mode, kWpa2Psk8);
+    }
+}
+
+TEST_F(PanAssociation, StepThatFailsInItsOwnPartStopsTheSessionThatItsCommonStepsStarted)
+{
+    for (const auto& [what, mode, started, propertyCalls, refuse] : Refusals()) {
+        SCOPED_TRACE(what);
+        refuse(true);
+        session.calls.Clear();
+        const Call completion =
+            service.WaitForCompletion(StartPreAssociation(mode, sessionSecurity, sessionConnection)).value();
+        refuse(false);
+        EXPECT_EQ(completion.result, DWORD{ERROR_GEN_FAILURE});
+        EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop));
+        EXPECT_EQ(session.ActivePlugin(station.mac), 0u);
+    }
+}
+
+// Whichever plug-in the adapter's own steps have made the active one since.
+TEST_F(PanAssociation, NextPreAssociationAndResetStopTheSessionThatTheLastStepStarted)
+{
+    const struct {
+        const char* what;
+        uint32_t mode;
+        Plugin& started;
+        bool stopsBetween;
+    } cases[] = {
+        {"group owner", kGroupOwnerMode, authenticator, false},
+        {"client", kClientMode, supplicant, false},
+        {"group owner that connected and stopped", kGroupOwnerMode, authenticator, true},
+        {"client that connected and stopped", kClientMode, supplicant, true},
+    };
+    for (const auto& [what, mode, started, stopsBetween] : cases) {
+        SCOPED_TRACE(what);
+        service.StopPostAssociate(station);
+        service.AdapterReset(station);
+        for (Plugin* plugin : {&session, &authenticator, &supplicant})
+            plugin->calls.Clear();
+
+        Prepare(mode, sessionSecurity, sessionConnection);
+        if (stopsBetween) {
+            service.PerformPostAssociate(station);
+            service.StopPostAssociate(station);
+        }
+        started.calls.Clear();
+        Prepare(mode, sessionSecurity, sessionConnection);
+        EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop, Plugin::kStart));
+        if (!stopsBetween) { // The next session's activation stops the last connection's own plug-in.
+            EXPECT_THAT(started.Slots(), ElementsAre(Plugin::kStop, Plugin::kStart));
+        }
+
+        service.AdapterReset(station);
+        EXPECT_THAT(session.Slots(), ElementsAre(Plugin::kStart, Plugin::kStop, Plugin::kStart, Plugin::kStop));
     }
 }
 

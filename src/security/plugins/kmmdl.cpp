@@ -53,14 +53,18 @@ std::shared_ptr<CKmmdlPluginIf> CallPlugin(AdapterEntry& entry, KmmdlPluginId id
     return plugin;
 }
 
-HRESULT StopActivePlugin(AdapterEntry& entry)
+HRESULT StopEntryPlugin(AdapterEntry& entry, KmmdlPluginId id)
 {
-    const KmmdlPluginId id = entry.ActivePlugin();
     const auto plugin = CallPlugin(entry, id);
     if (!plugin)
         return E_FAIL;
     entry.SetActivePlugin(id, false);
     return plugin->Stop();
+}
+
+HRESULT StopActivePlugin(AdapterEntry& entry)
+{
+    return StopEntryPlugin(entry, entry.ActivePlugin());
 }
 
 } // namespace
@@ -249,6 +253,12 @@ HRESULT Kmmdl::DeactivatePlugin(const PluginAdapter& adapter)
 {
     const auto entry = GetAdapterEntry(adapter);
     return entry ? StopActivePlugin(*entry) : E_INVALIDARG;
+}
+
+HRESULT Kmmdl::StopPlugin(const PluginAdapter& adapter, KmmdlPluginId id)
+{
+    const auto entry = GetAdapterEntry(adapter);
+    return entry ? StopEntryPlugin(*entry, id) : E_INVALIDARG;
 }
 
 bool Kmmdl::SetActivePlugin(const PluginAdapter& adapter, KmmdlPluginId id, bool on)

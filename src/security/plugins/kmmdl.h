@@ -60,6 +60,8 @@ public:
     // Stops the adapter's active plug-in, makes this one active and starts it.
     HRESULT ActivatePlugin(const PluginAdapter& adapter, KmmdlPluginId id, ByteSpan startData);
     HRESULT DeactivatePlugin(const PluginAdapter& adapter);
+    // Stops that plug-in, whichever is active; it is active no more.
+    HRESULT StopPlugin(const PluginAdapter& adapter, KmmdlPluginId id);
     // Only chooses who gets received frames. False when the adapter is not registered.
     bool SetActivePlugin(const PluginAdapter& adapter, KmmdlPluginId id, bool on = true);
 
