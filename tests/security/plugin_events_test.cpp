@@ -1,4 +1,5 @@
 #include "base/library.h"
+#include "security/plugins/adapter_entry.h"
 #include "tests/security/plugin_host_fixture.h"
 #include "tests/support/own_import.h"
 
@@ -633,6 +634,73 @@ TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)
         ASSERT_THAT(traces, SizeIs(earlier + 2));
         EXPECT_THAT(traces[earlier].text, testing::HasSubstr(" 1 event(s) dropped"));
         EXPECT_THAT(traces[earlier + 1].text, testing::HasSubstr(" 11 event(s) dropped"));
+    }
+}
+
+// Two ends of one adapter's session may overlap, as a reset comes without the main lock. Nothing that an end calls can
+// hold it half-way, so the later half of the slower end is taken here by hand, after the faster end and the next
+// session's posts.
+TEST(OverlappingSessionEnds, SlowerEndLeavesTheNextSessionsEventsAndFrameAloneButARemovalLeavesNothing)
+{
+    enum Message : UINT { kLinkUp = WM_APP, kLinkDown, kKeys };
+    constexpr EventKind kKinds[] = {
+        {EventPriority::Kept, AtSessionEnd::KeepForContext},
+        {EventPriority::Kept, AtSessionEnd::KeepForLasting},
+        {EventPriority::Kept, AtSessionEnd::Drop},
+    };
+    const auto run = std::make_shared<HostRun>();
+    run->events.Open();
+    const auto entry = std::make_shared<AdapterEntry>(std::make_shared<RecordingAdapter>(1), run);
+    const auto post = [&](Message message) {
+        KmmdlEventRecord record = {entry, entry->Session(), ToSecretBytes(sim::Bytes(4, 0xA5))};
+        ASSERT_TRUE(run->events.Post(message, kKinds[message - WM_APP], std::move(record)));
+    };
+    // What is queued, each as its message, the session it was posted in, and whether it still has its data.
+    const auto queued = [&] {
+        std::vector<std::tuple<UINT, uint32_t, bool>> events;
+        for (std::optional<EventQueue::Entry> event; (event = run->events.TakeUpTo(LPARAM{MAXLONG_PTR}));)
+            events.emplace_back(event->message, event->record.session, !event->record.data.empty());
+        return events;
+    };
+    const auto fetch = [&] {
+        std::array<uint8_t, 4> buffer = {};
+        uint64_t length = 0;
+        return run->pendingPacket.Fetch(*entry, buffer, length);
+    };
+
+    post(kLinkUp);
+    post(kKeys);
+    // The slower end begins, with session 1. Its withdrawal and sweep are taken again below, late.
+    entry->EndSession();
+    post(kLinkDown);
+    post(kKeys);
+    entry->EndSession(); // The faster end, whole, with session 2.
+    post(kLinkUp);
+    post(kKeys);
+    ASSERT_TRUE(run->pendingPacket.Offer(*entry, entry->Session(), ToSecretBytes(sim::Bytes(4, 0x5A))));
+    // The slower end withdraws and sweeps only now.
+    run->pendingPacket.Withdraw(*entry, false);
+    run->events.EndSession(entry, 1, false);
+
+    EXPECT_EQ(fetch(), S_OK);
+    EXPECT_THAT(queued(), ElementsAre(std::tuple(kLinkUp, 0u, false), std::tuple(kLinkDown, 1u, true),
+                                      std::tuple(kLinkUp, 2u, true), std::tuple(kKeys, 2u, true)));
+
+    // A reset that overtakes a removal: what is posted and offered after it, in the reset's session, goes all the same.
+    entry->EndLastSession(); // The removal begins, with session 3.
+    entry->EndSession();     // The reset.
+    post(kLinkDown);
+    post(kLinkUp);
+    ASSERT_TRUE(run->pendingPacket.Offer(*entry, entry->Session(), ToSecretBytes(sim::Bytes(4, 0x5A))));
+    run->pendingPacket.Withdraw(*entry, true);
+    run->events.EndSession(entry, 3, true);
+
+    EXPECT_EQ(fetch(), E_FAIL);
+    EXPECT_THAT(queued(), IsEmpty());
+    run->events.Close();
+    // The queue's messages came to this thread.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, kLinkUp, kKeys, PM_REMOVE)) {
     }
 }
 

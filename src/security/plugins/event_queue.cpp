@@ -128,8 +128,10 @@ void EventQueue::Drop(std::vector<LPARAM> serials)
 void EventQueue::EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session, bool adapterGoes)
 {
     CAutoLock lock(m_Lock);
+    // An adapter that goes takes along also what a reset that overtook its end has let in since.
     const auto isStale = [&](const Entry& entry) {
-        return IsSameAdapter(entry.record.adapter, adapter) && PostedBefore(entry.record.session, session);
+        return IsSameAdapter(entry.record.adapter, adapter) &&
+               (adapterGoes || PostedBefore(entry.record.session, session));
     };
     const auto fateOf = [adapterGoes](const Entry& entry) {
         return adapterGoes ? AtSessionEnd::Drop : entry.kind.atSessionEnd;

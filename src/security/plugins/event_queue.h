@@ -70,8 +70,8 @@ public:
     // and any other from its own events of a lower priority. When that is not enough the record goes, and nothing else
     // has gone for it.
     bool Post(UINT message, EventKind kind, KmmdlEventRecord record);
-    // Deals with the adapter's events that were posted for another of its sessions as their kind says, or drops them
-    // all when the adapter goes.
+    // Deals with the adapter's events that were posted before this session as their kind says, or drops all of its
+    // events when the adapter goes.
     void EndSession(const std::weak_ptr<AdapterEntry>& adapter, uint32_t session, bool adapterGoes);
     // The oldest event, if it was posted no later than the message with this serial number.
     std::optional<Entry> TakeUpTo(LPARAM serial);
