@@ -104,16 +104,11 @@ bool CPelnoAdapter::StartP2pSupplicant(P2pRole mode)
                       DWORD{ToNumber(profile->AuthMode)}, DWORD{ToNumber(profile->WepAlgorithm)});
         return true;
     }
-    ActivatePlugin(KmmdlPluginId::eKmmdlP2PDot1x,
-                   "CPelnoAdapter::ContinuePerformPreAssociate - Activating P2P supplicant",
-                   "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating P2P supplicant\r\n");
-    if (const KmmdlResult started = supplicant->Start(&*profile, sizeof(*profile)); started != S_OK) {
-        TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - P2P supplicant did not start (0x%lX)\r\n",
-                      static_cast<unsigned long>(started));
-        AbandonPlugin(KmmdlPluginId::eKmmdlP2PDot1x, *supplicant);
-        return false;
-    }
-    return true;
+    constexpr StepPluginTraces kTraces = {
+        "CPelnoAdapter::ContinuePerformPreAssociate - Activating P2P supplicant",
+        "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating P2P supplicant\r\n",
+        "CPelnoAdapter::ContinuePerformPreAssociate - P2P supplicant did not start (0x%lX)\r\n"};
+    return StartStepPlugin(KmmdlPluginId::eKmmdlP2PDot1x, *supplicant, AsBytes(*profile), kTraces);
 }
 
 bool CPelnoAdapter::PrepareAccessPoint()
@@ -129,15 +124,12 @@ bool CPelnoAdapter::PrepareAccessPoint()
             if (const DWORD error = CHostedNetworkApi().QuerySecondaryKey(start->SecondaryKey))
                 TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - GetSecondaryKey failed (%lu)\r\n", error);
         }
-        ActivatePlugin(KmmdlPluginId::eKmmdlWpaAp,
-                       "CPelnoAdapter::ContinuePerformPreAssociate - Activating authenticator",
-                       "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating authenticator\r\n");
-        if (const KmmdlResult started = authenticator->Start(&*start, sizeof(*start)); started != S_OK) {
-            TRACE_FAILURE("CPelnoAdapter::ContinuePerformPreAssociate - authenticator did not start (0x%lX)\r\n",
-                          static_cast<unsigned long>(started));
-            AbandonPlugin(KmmdlPluginId::eKmmdlWpaAp, *authenticator);
+        constexpr StepPluginTraces kTraces = {
+            "CPelnoAdapter::ContinuePerformPreAssociate - Activating authenticator",
+            "CPelnoAdapter::ContinuePerformPreAssociate - NOT activating authenticator\r\n",
+            "CPelnoAdapter::ContinuePerformPreAssociate - authenticator did not start (0x%lX)\r\n"};
+        if (!StartStepPlugin(KmmdlPluginId::eKmmdlWpaAp, *authenticator, AsBytes(*start), kTraces))
             return false;
-        }
     }
 
     const auto setProperties = g_Dot11VirtualStationAPIs.Dot11ExtSetVirtualStationAPProperties;

@@ -121,6 +121,14 @@ private:
 
     // The plug-ins
     void ActivatePlugin(KmmdlPluginId id, const char* successTrace, const char* failureTrace);
+    // What a pre-association traces as it makes a plug-in active and starts it; the last takes the plug-in's result.
+    struct StepPluginTraces {
+        const char* activating;
+        const char* notActivating;
+        const char* notStarted;
+    };
+    // Makes the plug-in active and starts it. One that does not start is stopped again and made inactive.
+    bool StartStepPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin, ByteSpan data, const StepPluginTraces& traces);
     void StopPanPlugins();
     void AbandonPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin);
     DWORD GetConnectedDevices(MutableByteSpan output, uint32_t& outputLength);

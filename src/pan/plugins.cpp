@@ -55,6 +55,18 @@ void CPelnoAdapter::StopPanPlugins()
     }
 }
 
+bool CPelnoAdapter::StartStepPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin, ByteSpan data,
+                                    const StepPluginTraces& traces)
+{
+    ActivatePlugin(id, traces.activating, traces.notActivating);
+    const KmmdlResult started = plugin.Start(data.data(), static_cast<uint32_t>(data.size()));
+    if (started == S_OK)
+        return true;
+    TRACE_FAILURE(traces.notStarted, static_cast<unsigned long>(started));
+    AbandonPlugin(id, plugin);
+    return false;
+}
+
 // Stops a plug-in that a step has started and cannot finish, and takes it out of the adapter's frames.
 void CPelnoAdapter::AbandonPlugin(KmmdlPluginId id, CKmmdlPluginIf& plugin)
 {

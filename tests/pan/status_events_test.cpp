@@ -130,6 +130,14 @@ protected:
         ASSERT_TRUE(ComesToSubscriptions(0));
     }
 
+    // The last link-up has a worker of its own, the second that subscribed; the link then goes down again.
+    void ExpectTheLinkUpsOwnWorker()
+    {
+        EXPECT_TRUE(ComesToSubscriptions(1));
+        EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
+        ReportLink(machine, station, false);
+    }
+
     const DWORD tester = GetCurrentThreadId();
     std::atomic<bool> holding = false;
 };
@@ -143,9 +151,7 @@ TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpStartsNoNetworkEventWorkerBesideI
 
     holding = false;
     ReportLink(machine, station, true);
-    EXPECT_TRUE(ComesToSubscriptions(1));
-    EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
-    ReportLink(machine, station, false);
+    ExpectTheLinkUpsOwnWorker();
 }
 
 TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpWaitsForTheStoppedWorkerToEndAndThenStartsItsOwn)
@@ -159,9 +165,7 @@ TEST_F(PanStatusWithAWorkerThatEndsLate, LinkUpWaitsForTheStoppedWorkerToEndAndT
     ReportLink(machine, station, true);
     release.get();
     EXPECT_FALSE(machine.traces.Has("the stopped worker has not ended"));
-    EXPECT_TRUE(ComesToSubscriptions(1));
-    EXPECT_THAT(network.Calls("Advise"), SizeIs(2));
-    ReportLink(machine, station, false);
+    ExpectTheLinkUpsOwnWorker();
 }
 
 TEST_F(PanStatusWithAWorkerThatEndsLate, ShutdownCutsTheLinkUpsWaitForItShort)
