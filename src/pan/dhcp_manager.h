@@ -71,11 +71,42 @@ public:
     // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
     // is under way at that moment, and nothing begins afterwards.
     void StartIcsMonitor();
-    void StopIcsMonitor() { m_Watch.Stop(kLetWorkerGo); }
+    void StopIcsMonitor();
 
 private:
     // What an address method did to the interface.
     enum class AddressOutcome { Failed, Kept, Assigned };
+
+    // The interface's key as the watch takes it in: a digest of all of it, and the address.
+    struct KeyReading {
+        uint64_t digest = 0;
+        std::optional<std::string> address; // Nothing when it cannot be read.
+    };
+
+    // What the watch has accounted for: what it read itself, and what the manager's own writes left. A change from
+    // outside is one that it has not accounted for.
+    struct WatchLedger {
+        bool open = false;
+        uint64_t digest = 0;
+        std::string address;
+        bool outsideChange = false;
+    };
+
+    // Marks a write of the manager's own under the interface's key, which is no news to the watch. The outermost one
+    // takes what is there before it for news, unless the watch has accounted for it, and accounts for what it leaves.
+    // A switch of sharing meanwhile, which writes there too, stays news. Under the main lock.
+    class OwnWrite {
+    public:
+        explicit OwnWrite(const CDhcpManager& manager);
+        ~OwnWrite();
+        OwnWrite(const OwnWrite&) = delete;
+        OwnWrite& operator=(const OwnWrite&) = delete;
+
+    private:
+        const CDhcpManager& m_Manager;
+        bool m_Accounts = false;
+        bool m_SharedBefore = false;
+    };
 
     bool IsServerWanted(const ProfileRecord* profile = nullptr) const;
 
@@ -96,12 +127,13 @@ private:
     bool RecoverFromError(HRESULT error) const;
     bool HasIpConfiguration(std::string_view address, std::string_view mask) const;
     void RemoveStaticAddress(bool returnToDhcp) const;
-    static bool IsAddressBeingAssigned();
 
     static void IcsMonitorThread(const CNelwaThread::Control& control, const std::weak_ptr<CDhcpManager>& weakManager,
                                  CQ17CriticalSection& mainLock, const std::string& keyPath);
-    void OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange);
-    void ProcessIcsMessage(bool isOwnChange);
+    KeyReading ReadInterfaceKey() const;
+    void OpenLedger();
+    void OnInterfaceChanged();
+    void ProcessIcsMessage();
     void DeauthenticateConnectedPanDevices() const;
     static std::vector<MacAddress> GetDeviceList(ByteSpan driverList);
 
@@ -110,6 +142,9 @@ private:
     AdapterHost& m_Host;
     const std::atomic<bool>& m_LinkUp;
     CNelwaThread m_Watch;
+    mutable CQ17CriticalSection m_LedgerLock;
+    mutable WatchLedger m_Ledger;
+    mutable int m_OwnWriteDepth = 0;
 };
 
 } // namespace tavrix

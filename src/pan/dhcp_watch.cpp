@@ -19,6 +19,9 @@ struct PAN_DEAUTH_DEVICE {
 };
 static_assert(sizeof(PAN_DEAUTH_DEVICE) == 16 && offsetof(PAN_DEAUTH_DEVICE, FirstWord) == 8);
 
+// Windows keeps settings of each network that the interface joined one level below its key.
+constexpr unsigned kDigestDepth = 2;
+
 // Has the event set at the key's next change.
 bool AskForNotification(const RegistryKey& key, const Event& changed)
 {
@@ -44,6 +47,13 @@ void CDhcpManager::StartIcsMonitor()
                       const CNelwaThread::Control& control) { IcsMonitorThread(control, self, mainLock, keyPath); });
 }
 
+void CDhcpManager::StopIcsMonitor()
+{
+    m_Watch.Stop(kLetWorkerGo);
+    CAutoLock lock(m_LedgerLock);
+    m_Ledger = {};
+}
+
 void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
                                     const std::weak_ptr<CDhcpManager>& weakManager, CQ17CriticalSection& mainLock,
                                     const std::string& keyPath)
@@ -58,40 +68,95 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
     }
     bool watching = AskForNotification(key, changed);
     // Each watch compares with what it found at its start, not with what an earlier session left.
-    std::string address = key.ReadText("IPAddress", MAX_PATH).value_or("");
+    if (const auto manager = weakManager.lock(); manager && watching && !control.StopRequested())
+        manager->OpenLedger();
     control.SignalStarted();
 
     while (watching && WaitForChange(control, changed)) {
-        // Asked now: the assignment holds the main lock, and is over once this thread has it.
-        const bool isOwnChange = IsAddressBeingAssigned();
         TRACE_INFO("CDhcpManager: Received Ics change notification\n");
-
         CAutoLock lock(mainLock);
         const auto manager = weakManager.lock();
         if (!manager || control.StopRequested() || IsShuttingDown())
             return;
         // Ahead of the reading, so that no change falls between the two.
         watching = AskForNotification(key, changed);
-        const std::string previous = std::exchange(address, key.ReadText("IPAddress", MAX_PATH).value_or(address));
-        manager->OnInterfaceChanged(previous, address, isOwnChange);
+        manager->OnInterfaceChanged();
     }
 }
 
-void CDhcpManager::OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange)
+CDhcpManager::KeyReading CDhcpManager::ReadInterfaceKey() const
 {
+    const auto key = RegistryKey::Open(TcpipInterfaceKeyPath(m_Record.guidText), KEY_READ | KEY_WOW64_64KEY);
+    return {key.Digest(kDigestDepth), key.ReadText("IPAddress", MAX_PATH)};
+}
+
+void CDhcpManager::OpenLedger()
+{
+    const KeyReading reading = ReadInterfaceKey();
+    CAutoLock lock(m_LedgerLock);
+    m_Ledger = {.open = true, .digest = reading.digest, .address = reading.address.value_or("")};
+}
+
+CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager) : m_Manager(manager)
+{
+    if (m_Manager.m_OwnWriteDepth++ != 0)
+        return;
+    // Sharing first and the key second, and the other way round afterwards: a switch of sharing that falls between
+    // either pair shows in the key's reading.
+    m_SharedBefore = m_Manager.IsICSEnabled();
+    const KeyReading before = m_Manager.ReadInterfaceKey();
+    CAutoLock lock(m_Manager.m_LedgerLock);
+    WatchLedger& ledger = m_Manager.m_Ledger;
+    m_Accounts = ledger.open;
+    if (before.digest != ledger.digest)
+        ledger.outsideChange = true;
+}
+
+CDhcpManager::OwnWrite::~OwnWrite()
+{
+    if (--m_Manager.m_OwnWriteDepth != 0 || !m_Accounts)
+        return;
+    const KeyReading after = m_Manager.ReadInterfaceKey();
+    const bool sharingSwitched = m_Manager.IsICSEnabled() != m_SharedBefore;
+    CAutoLock lock(m_Manager.m_LedgerLock);
+    WatchLedger& ledger = m_Manager.m_Ledger;
+    if (!ledger.open)
+        return;
+    if (sharingSwitched)
+        ledger.outsideChange = true;
+    // News from outside stays news, against what the watch saw before it.
+    if (ledger.outsideChange)
+        return;
+    ledger.digest = after.digest;
+    ledger.address = after.address.value_or(ledger.address);
+}
+
+// Acts once for each change from outside; what the manager wrote itself is no news.
+void CDhcpManager::OnInterfaceChanged()
+{
+    const KeyReading reading = ReadInterfaceKey();
+    std::string previous;
+    bool fromOutside = false;
+    {
+        CAutoLock lock(m_LedgerLock);
+        fromOutside = std::exchange(m_Ledger.outsideChange, false) || reading.digest != m_Ledger.digest;
+        m_Ledger.digest = reading.digest;
+        previous = std::exchange(m_Ledger.address, reading.address.value_or(m_Ledger.address));
+    }
+    const std::string address = reading.address.value_or(previous);
+    if (!fromOutside) {
+        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
+        return;
+    }
     if ((address != previous || address.empty()) && m_LinkUp) {
-        ProcessIcsMessage(isOwnChange);
+        ProcessIcsMessage();
         DeauthenticateConnectedPanDevices();
     }
 }
 
 // Connection sharing brings a DHCP server of its own, so ours runs exactly while sharing is off.
-void CDhcpManager::ProcessIcsMessage(bool isOwnChange)
+void CDhcpManager::ProcessIcsMessage()
 {
-    if (isOwnChange) {
-        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
-        return;
-    }
     TRACE_INFO("CDhcpManager: Start processing the Ics change message\n");
 
     const bool shared = IsICSEnabled();

@@ -2,6 +2,9 @@
 
 #include "base/system_text.h"
 
+#include <future>
+#include <mutex>
+
 namespace sim::pan {
 namespace {
 
@@ -141,18 +144,6 @@ TEST_F(SharingWatch, DriverThatRefusesOrListsTooManyLosesNoClient)
     EXPECT_THAT(Deauthentications(), SizeIs(2));
 }
 
-TEST_F(SharingWatch, AddressThatTheDllAssignsItselfStartsNoService)
-{
-    dhcp.Stop();
-    kDhcpServerKey.SetText("AdapterIP", "10.9.8.7");
-    network.Fail("ConnectServer", E_ACCESSDENIED);
-    machine.clock.SpeedUpPauses(1);
-    ASSERT_TRUE(Ask(kAssignAddress, Bytes(3660).PutU32(2420, 1)).Succeeded());
-
-    ASSERT_TRUE(station.driver.WaitForRequest(kOidRemoveExcluded));
-    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED});
-}
-
 TEST_F(SharingWatch, StopThatOvertakesAChangeNeitherWaitsForItNorLetsItAct)
 {
     constexpr uint32_t kSetParameters = 1104;
@@ -187,6 +178,205 @@ TEST_F(SharingWatch, RemovalWaitsForAChangeThatCallsBackIntoTheDll)
     removal.get();
     EXPECT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
 }
+
+// What the DLL writes under the interface's key, and what writes from outside land beside it. Each case runs on a
+// machine of its own, with a phone joined once its scene is set.
+class WatchBesideTheDllsOwnWrites;
+
+struct WatchCase {
+    const char* name;
+    void (*scene)(WatchBesideTheDllsOwnWrites&);
+    void (*change)(WatchBesideTheDllsOwnWrites&);
+    DWORD stateAfter;
+    // For the change: attempts to start the service, and the watch's actions, each of which deauthenticates every
+    // client.
+    size_t starts;
+    size_t actions;
+    size_t switchEvents;
+};
+
+void PrintTo(const WatchCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class WatchBesideTheDllsOwnWrites : public DhcpTest, public testing::WithParamInterface<WatchCase> {
+public:
+    using DhcpTest::Ask;
+    using DhcpTest::dhcp;
+    using DhcpTest::machine;
+    using DhcpTest::network;
+    using DhcpTest::station;
+
+    // Long enough for the watch to act on what a change wrote, and for a loop to show.
+    static constexpr DWORD kActingMs = 1500;
+    static constexpr DWORD kQuietMs = 500;
+
+    struct Counts {
+        size_t wakes;
+        size_t starts;
+        size_t actions;
+        size_t switchEvents;
+    };
+
+    void SetUp() override
+    {
+        machine.module.Hook("StartServiceA", [this](SC_HANDLE handle, DWORD count, const char** arguments) -> BOOL {
+            ++starts;
+            if (const auto during = TakeDuringStart())
+                during();
+            if (refuseStarts) {
+                SetLastError(ERROR_SERVICE_DISABLED);
+                return FALSE;
+            }
+            return StartServiceA(handle, count, arguments);
+        });
+        DhcpTest::SetUp();
+    }
+
+    Counts Count() const
+    {
+        return {machine.traces.Find(kNotified).size(), starts, station.driver.Requests(kOidDeviceList).size(),
+                machine.provider.Events(kDhcpServiceChangedEvent).size()};
+    }
+
+    void UpWithTheService() { ASSERT_TRUE(BringUp() && dhcp.WaitForState(SERVICE_RUNNING)); }
+
+    // Five starts are refused on the way up.
+    void UpWithoutTheService()
+    {
+        refuseStarts = true;
+        ASSERT_TRUE(BringUp());
+    }
+
+    void SharingOn()
+    {
+        ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
+        ASSERT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+        Sleep(kActingMs);
+    }
+
+    void Switch(bool on) { ASSERT_TRUE(Ask(kSwitchDhcpService, {on}).Succeeded()); }
+    // With a profile that asks for the server; the address is the configured one.
+    void AssignAddress(const std::string& address)
+    {
+        kDhcpServerKey.SetText("AdapterIP", address);
+        ASSERT_TRUE(Ask(kAssignAddress, Bytes(3660).PutU32(2420, 1)).Succeeded());
+    }
+    void WriteFromOutside(const char* value, const std::string& text)
+    {
+        settings.Set(value, REG_MULTI_SZ, Bytes::FromText(text).AddU16(0));
+    }
+
+    void DuringStart(std::function<void()> during)
+    {
+        const std::lock_guard lock(m_DuringLock);
+        m_DuringStart = std::move(during);
+    }
+
+    std::atomic<bool> refuseStarts = false;
+    std::atomic<size_t> starts = 0;
+    const Key settings = kTcpipInterfacesKey / tavrix::GuidToString(station.guid);
+
+private:
+    std::function<void()> TakeDuringStart()
+    {
+        const std::lock_guard lock(m_DuringLock);
+        return std::exchange(m_DuringStart, nullptr);
+    }
+
+    std::mutex m_DuringLock;
+    std::function<void()> m_DuringStart;
+};
+
+TEST_P(WatchBesideTheDllsOwnWrites, ActsOnceOnEachChangeFromOutsideAndOnNoneOfItsOwn)
+{
+    const WatchCase& test = GetParam();
+    test.scene(*this);
+    clients.Join({kPhone});
+    const Counts before = Count();
+
+    test.change(*this);
+    Sleep(kActingMs);
+    const Counts after = Count();
+    EXPECT_EQ(dhcp.State(), test.stateAfter);
+    EXPECT_EQ(after.starts - before.starts, test.starts);
+    EXPECT_EQ(after.actions - before.actions, test.actions);
+    EXPECT_EQ(after.switchEvents - before.switchEvents, test.switchEvents);
+    EXPECT_LE(after.wakes - before.wakes, 3u);
+    Sleep(kQuietMs);
+    EXPECT_EQ(Count().wakes, after.wakes) << "the watch falls quiet";
+}
+
+using Watch = WatchBesideTheDllsOwnWrites;
+
+const WatchCase kWatchCases[] = {
+    // The DLL's own writes, and what follows them.
+    {"OutsideWriteAfterFiveRefusedStarts", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_STOPPED, 1, 1, 0},
+    {"SharingEndsWhileTheServiceCannotStart",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+         t.refuseStarts = true;
+     },
+     [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_STOPPED, 1, 1, 0},
+    {"StopAskedForWhileTheAccessPointRuns", [](Watch& t) { t.UpWithTheService(); }, [](Watch& t) { t.Switch(false); },
+     SERVICE_STOPPED, 0, 0, 0},
+    {"StartAskedForAfterFiveRefusedStarts",
+     [](Watch& t) {
+         t.UpWithoutTheService();
+         t.refuseStarts = false;
+     },
+     [](Watch& t) { t.Switch(true); }, SERVICE_RUNNING, 1, 0, 0},
+    {"AddressAssignedThroughWmi",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.dhcp.Stop();
+     },
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 0, 0},
+    {"AddressAssignedThroughTheRegistry",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.dhcp.Stop();
+         t.network.Fail("ConnectServer", E_ACCESSDENIED);
+     },
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 0, 0},
+    // Changes from outside, also beside the DLL's own.
+    {"SharingBegins", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { ASSERT_TRUE(StartSharing(t.machine, t.station, "Wired").Succeeded()); }, SERVICE_STOPPED, 0, 1, 1},
+    {"SharingEnds",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_RUNNING, 1, 1, 1},
+    {"OutsideAddressBesideTheRunningService", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.WriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_RUNNING, 0, 1, 0},
+    {"OutsideWriteRightAfterTheAddressOfARefusedStart", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) {
+         t.DuringStart([&t] { t.WriteFromOutside("NameServer", "10.0.0.54"); });
+         t.WriteFromOutside("NameServer", "10.0.0.53");
+     },
+     SERVICE_STOPPED, 2, 2, 0},
+    {"SharingBeginsWhileAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) {
+         constexpr char kHold[] = "TavrixTestNetshHold";
+         const Handle hold(CreateEventA(nullptr, TRUE, FALSE, kHold));
+         t.network.HoldCommands(kHold);
+         const size_t commands = t.network.Calls("netsh").size();
+         auto stop = std::async(std::launch::async, [&t] { return t.Ask(kSwitchDhcpService, {false}); });
+         EXPECT_TRUE(WaitUntil([&] { return t.network.Calls("netsh").size() > commands; }));
+         t.network.SetSharing(t.station.guid, Sharing::Private);
+         t.network.HoldCommands("");
+         SetEvent(hold.get());
+         EXPECT_TRUE(stop.get().Succeeded());
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(, WatchBesideTheDllsOwnWrites, testing::ValuesIn(kWatchCases),
+                         [](const auto& test) { return test.param.name; });
 
 } // namespace
 } // namespace sim::pan
