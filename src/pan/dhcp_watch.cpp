@@ -19,7 +19,7 @@ struct PAN_DEAUTH_DEVICE {
 };
 static_assert(sizeof(PAN_DEAUTH_DEVICE) == 16 && offsetof(PAN_DEAUTH_DEVICE, FirstWord) == 8);
 
-// Windows keeps settings of each network that the interface joined one level below its key.
+// Windows keeps settings of each network that the interface joined in subkeys of its key; one level more is to spare.
 constexpr unsigned kDigestDepth = 2;
 
 // Has the event set at the key's next change.
