@@ -66,6 +66,9 @@ public:
     bool InitializePANAdapterIPAddress2(const ProfileRecord* profile = nullptr);
     // Through IP Helper, until the next restart.
     bool InitializePANAdapterIPAddress3(const ProfileRecord* profile = nullptr);
+    // The address that a program asks for, through IP Helper or else WMI. The devices that joined hold leases from the
+    // address before, so once it has moved while the watch runs and the link is up they are deauthenticated.
+    bool MoveAddressFor(const ProfileRecord& profile, bool throughIpHelper);
 
     // The watch on the interface's address (dhcp_watch.cpp)
     // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
@@ -132,6 +135,7 @@ private:
                                  CQ17CriticalSection& mainLock, const std::string& keyPath);
     KeyReading ReadInterfaceKey() const;
     void OpenLedger();
+    bool IsWatching() const;
     void OnInterfaceChanged();
     void ProcessIcsMessage();
     void DeauthenticateConnectedPanDevices() const;

@@ -97,6 +97,22 @@ void CDhcpManager::OpenLedger()
     m_Ledger = {.open = true, .digest = reading.digest, .address = reading.address.value_or("")};
 }
 
+bool CDhcpManager::IsWatching() const
+{
+    CAutoLock lock(m_LedgerLock);
+    return m_Ledger.open;
+}
+
+bool CDhcpManager::MoveAddressFor(const ProfileRecord& profile, bool throughIpHelper)
+{
+    const std::optional<std::string> before = ReadInterfaceKey().address;
+    const bool done =
+        throughIpHelper ? InitializePANAdapterIPAddress3(&profile) : InitializePANAdapterIPAddress2(&profile);
+    if (IsWatching() && m_LinkUp && ReadInterfaceKey().address != before)
+        DeauthenticateConnectedPanDevices();
+    return done;
+}
+
 CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager) : m_Manager(manager)
 {
     if (m_Manager.m_OwnWriteDepth++ != 0)

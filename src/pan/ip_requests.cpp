@@ -97,8 +97,7 @@ std::optional<uint32_t> CPelnoAdapter::LeasedAddress(const MacAddress& client)
 Reply CPelnoAdapter::InitializePanIpAddress(const Request& request)
 {
     const Wiped<ProfileRecord> profile(request.Data());
-    const bool done = EnableDebugDelays("UseNonWmiNewMethod") ? m_DhcpManager.InitializePANAdapterIPAddress3(&*profile)
-                                                              : m_DhcpManager.InitializePANAdapterIPAddress2(&*profile);
+    const bool done = m_DhcpManager.MoveAddressFor(*profile, EnableDebugDelays("UseNonWmiNewMethod"));
     return Reply::Success().WithFlag(done);
 }
 

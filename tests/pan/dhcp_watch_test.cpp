@@ -144,6 +144,18 @@ TEST_F(SharingWatch, DriverThatRefusesOrListsTooManyLosesNoClient)
     EXPECT_THAT(Deauthentications(), SizeIs(2));
 }
 
+TEST_F(SharingWatch, AddressThatTheDllAssignsItselfStartsNoService)
+{
+    dhcp.Stop();
+    kDhcpServerKey.SetText("AdapterIP", "10.9.8.7");
+    network.Fail("ConnectServer", E_ACCESSDENIED);
+    machine.clock.SpeedUpPauses(1);
+    ASSERT_TRUE(Ask(kAssignAddress, Bytes(3660).PutU32(2420, 1)).Succeeded());
+
+    ASSERT_TRUE(station.driver.WaitForRequest(kOidRemoveExcluded));
+    EXPECT_EQ(dhcp.State(), DWORD{SERVICE_STOPPED});
+}
+
 TEST_F(SharingWatch, StopThatOvertakesAChangeNeitherWaitsForItNorLetsItAct)
 {
     constexpr uint32_t kSetParameters = 1104;
@@ -188,8 +200,8 @@ struct WatchCase {
     void (*scene)(WatchBesideTheDllsOwnWrites&);
     void (*change)(WatchBesideTheDllsOwnWrites&);
     DWORD stateAfter;
-    // For the change: attempts to start the service, and the watch's actions, each of which deauthenticates every
-    // client.
+    // For the change: attempts to start the service, and how often every client was deauthenticated: by each of the
+    // watch's actions, and by an address that a program moved.
     size_t starts;
     size_t actions;
     size_t switchEvents;
@@ -334,14 +346,16 @@ const WatchCase kWatchCases[] = {
          t.UpWithTheService();
          t.dhcp.Stop();
      },
-     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 0, 0},
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 1, 0},
     {"AddressAssignedThroughTheRegistry",
      [](Watch& t) {
          t.UpWithTheService();
          t.dhcp.Stop();
          t.network.Fail("ConnectServer", E_ACCESSDENIED);
      },
-     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 0, 0},
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 1, 0},
+    {"AddressThatIsThereAlready", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.AssignAddress(kServerAddress); }, SERVICE_RUNNING, 0, 0, 0},
     // Changes from outside, also beside the DLL's own.
     {"SharingBegins", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) { ASSERT_TRUE(StartSharing(t.machine, t.station, "Wired").Succeeded()); }, SERVICE_STOPPED, 0, 1, 1},
