@@ -70,8 +70,14 @@ public:
     std::optional<Connection> IcsFindConnection(const Match& match);
 
     bool IsShared(const Connection& connection);
+    struct RoleReading {
+        HRESULT result = S_OK;
+        SharingRole role = SharingRole::None;
+        // Sharing is on, also where its side could not be read.
+        bool shared = false;
+    };
     // Leaves the session going when it fails: some connections cannot be shared at all.
-    HRESULT ReadRole(const Connection& connection, SharingRole& role) const;
+    RoleReading ReadRole(const Connection& connection) const;
     void SetRole(const Connection& connection, SharingRole role);
 
 private:
@@ -171,24 +177,25 @@ bool SharingSession::IsShared(const Connection& connection)
            enabled != VARIANT_FALSE;
 }
 
-HRESULT SharingSession::ReadRole(const Connection& connection, SharingRole& role) const
+SharingSession::RoleReading SharingSession::ReadRole(const Connection& connection) const
 {
-    role = SharingRole::None;
+    RoleReading reading;
     ComPtr<INetSharingConfiguration> configuration;
-    HRESULT result =
+    reading.result =
         m_Manager->get_INetSharingConfigurationForINetConnection(connection.object.Get(), configuration.Put());
-    if (SUCCEEDED(result) && !configuration)
-        result = E_FAIL;
+    if (SUCCEEDED(reading.result) && !configuration)
+        reading.result = E_FAIL;
     VARIANT_BOOL enabled = VARIANT_FALSE;
-    if (SUCCEEDED(result))
-        result = configuration->get_SharingEnabled(&enabled);
-    if (FAILED(result) || enabled == VARIANT_FALSE)
-        return result;
+    if (SUCCEEDED(reading.result))
+        reading.result = configuration->get_SharingEnabled(&enabled);
+    if (FAILED(reading.result) || enabled == VARIANT_FALSE)
+        return reading;
+    reading.shared = true;
     SHARINGCONNECTIONTYPE type = ICSSHARINGTYPE_PUBLIC;
-    if (const HRESULT typeResult = configuration->get_SharingConnectionType(&type); FAILED(typeResult))
-        return typeResult;
-    role = type == ICSSHARINGTYPE_PRIVATE ? SharingRole::Private : SharingRole::Public;
-    return S_OK;
+    reading.result = configuration->get_SharingConnectionType(&type);
+    if (SUCCEEDED(reading.result))
+        reading.role = type == ICSSHARINGTYPE_PRIVATE ? SharingRole::Private : SharingRole::Public;
+    return reading;
 }
 
 void SharingSession::SetRole(const Connection& connection, SharingRole role)
@@ -275,25 +282,24 @@ struct SharingState {
     bool IsUnreadable(const GUID& guid) const { return std::ranges::find(unreadable, guid) != unreadable.end(); }
 };
 
-// Every connection that is shared, and how. Only a failed read of a connection that the request switches ends the
-// reading with its failure.
+// Every connection that is shared, and how. Only a failed read of a connection that the request switches, or of one
+// that is shared, ends the reading with its failure: without its side, a failure could not be undone.
 HRESULT ReadSharing(const Match& switched, SharingState& state)
 {
     SharingSession session;
     HRESULT failure = S_OK;
     session.IcsFindConnection([&](const Connection& connection) {
-        SharingRole role = SharingRole::None;
-        const HRESULT result = session.ReadRole(connection, role);
-        if (FAILED(result) && switched(connection)) {
-            failure = result;
+        const auto reading = session.ReadRole(connection);
+        if (FAILED(reading.result) && (reading.shared || switched(connection))) {
+            failure = reading.result;
             return true;
         }
-        if (FAILED(result)) {
+        if (FAILED(reading.result)) {
             TRACE_INFO("IcsSetSharing: the sharing of %s cannot be read (%08x), so it holds no side",
-                       GuidToString(connection.guid).c_str(), static_cast<unsigned>(result));
+                       GuidToString(connection.guid).c_str(), static_cast<unsigned>(reading.result));
             state.unreadable.push_back(connection.guid);
-        } else if (role != SharingRole::None) {
-            state.shared.push_back({connection.guid, role});
+        } else if (reading.role != SharingRole::None) {
+            state.shared.push_back({connection.guid, reading.role});
         }
         return false;
     });

@@ -66,9 +66,6 @@ public:
     bool InitializePANAdapterIPAddress2(const ProfileRecord* profile = nullptr);
     // Through IP Helper, until the next restart.
     bool InitializePANAdapterIPAddress3(const ProfileRecord* profile = nullptr);
-    // The address that a program asks for, through IP Helper or else WMI. The devices that joined hold leases from the
-    // address before, so once it has moved while the watch runs and the link is up they are deauthenticated.
-    bool MoveAddressFor(const ProfileRecord& profile, bool throughIpHelper);
 
     // The watch on the interface's address (dhcp_watch.cpp)
     // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
@@ -92,11 +89,19 @@ private:
         bool open = false;
         uint64_t digest = 0;
         std::string address;
+        // A change from outside that an own write found before it, and whether it moved the address as the watch
+        // takes it (or left none), or switched sharing while the write ran.
         bool outsideChange = false;
+        bool outsideMoved = false;
+        // An own write moved the address: the clients' leases are of the one before.
+        bool ownMove = false;
+
+        // Takes in a reading; true when it holds a change from outside.
+        bool TakeIn(const KeyReading& reading);
     };
 
-    // Marks a write of the manager's own under the interface's key, which is no news to the watch. The outermost one
-    // takes what is there before it for news, unless the watch has accounted for it, and accounts for what it leaves.
+    // Marks a write of the manager's own under the interface's key, which switches no service. The outermost one
+    // takes in what came from outside before it, as the watch would have, and accounts for what it leaves itself.
     // A switch of sharing meanwhile, which writes there too, stays news. Under the main lock.
     class OwnWrite {
     public:
@@ -109,6 +114,7 @@ private:
         const CDhcpManager& m_Manager;
         bool m_Accounts = false;
         bool m_SharedBefore = false;
+        std::string m_AddressBefore;
     };
 
     bool IsServerWanted(const ProfileRecord* profile = nullptr) const;
@@ -134,8 +140,7 @@ private:
     static void IcsMonitorThread(const CNelwaThread::Control& control, const std::weak_ptr<CDhcpManager>& weakManager,
                                  CQ17CriticalSection& mainLock, const std::string& keyPath);
     KeyReading ReadInterfaceKey() const;
-    void OpenLedger();
-    bool IsWatching() const;
+    void OpenLedger(const CNelwaThread::Control& control);
     void OnInterfaceChanged();
     void ProcessIcsMessage();
     void DeauthenticateConnectedPanDevices() const;

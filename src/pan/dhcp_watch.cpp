@@ -69,7 +69,7 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
     bool watching = AskForNotification(key, changed);
     // Each watch compares with what it found at its start, not with what an earlier session left.
     if (const auto manager = weakManager.lock(); manager && watching && !control.StopRequested())
-        manager->OpenLedger();
+        manager->OpenLedger(control);
     control.SignalStarted();
 
     while (watching && WaitForChange(control, changed)) {
@@ -90,42 +90,47 @@ CDhcpManager::KeyReading CDhcpManager::ReadInterfaceKey() const
     return {key.Digest(kDigestDepth), key.ReadText("IPAddress", MAX_PATH)};
 }
 
-void CDhcpManager::OpenLedger()
+void CDhcpManager::OpenLedger(const CNelwaThread::Control& control)
 {
     const KeyReading reading = ReadInterfaceKey();
     CAutoLock lock(m_LedgerLock);
-    m_Ledger = {.open = true, .digest = reading.digest, .address = reading.address.value_or("")};
+    // A stop asked for meanwhile has closed the ledger already, and leaves it closed.
+    if (!control.StopRequested())
+        m_Ledger = {.open = true, .digest = reading.digest, .address = reading.address.value_or("")};
 }
 
-bool CDhcpManager::IsWatching() const
+// As the watch takes a change: the address differs from the last reading, or there is none.
+bool CDhcpManager::WatchLedger::TakeIn(const KeyReading& reading)
 {
-    CAutoLock lock(m_LedgerLock);
-    return m_Ledger.open;
-}
-
-bool CDhcpManager::MoveAddressFor(const ProfileRecord& profile, bool throughIpHelper)
-{
-    const std::optional<std::string> before = ReadInterfaceKey().address;
-    const bool done =
-        throughIpHelper ? InitializePANAdapterIPAddress3(&profile) : InitializePANAdapterIPAddress2(&profile);
-    if (IsWatching() && m_LinkUp && ReadInterfaceKey().address != before)
-        DeauthenticateConnectedPanDevices();
-    return done;
+    const std::string now = reading.address.value_or(address);
+    const bool changed = reading.digest != digest;
+    if (changed) {
+        outsideChange = true;
+        outsideMoved = outsideMoved || now != address || now.empty();
+    }
+    digest = reading.digest;
+    address = now;
+    return changed;
 }
 
 CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager) : m_Manager(manager)
 {
     if (m_Manager.m_OwnWriteDepth++ != 0)
         return;
+    {
+        CAutoLock lock(m_Manager.m_LedgerLock);
+        m_Accounts = m_Manager.m_Ledger.open;
+    }
+    if (!m_Accounts)
+        return;
     // Sharing first and the key second, and the other way round afterwards: a switch of sharing that falls between
     // either pair shows in the key's reading.
     m_SharedBefore = m_Manager.IsICSEnabled();
     const KeyReading before = m_Manager.ReadInterfaceKey();
     CAutoLock lock(m_Manager.m_LedgerLock);
-    WatchLedger& ledger = m_Manager.m_Ledger;
-    m_Accounts = ledger.open;
-    if (before.digest != ledger.digest)
-        ledger.outsideChange = true;
+    // What came from outside is judged as it stood, before this write changes the address.
+    m_Manager.m_Ledger.TakeIn(before);
+    m_AddressBefore = m_Manager.m_Ledger.address;
 }
 
 CDhcpManager::OwnWrite::~OwnWrite()
@@ -138,34 +143,39 @@ CDhcpManager::OwnWrite::~OwnWrite()
     WatchLedger& ledger = m_Manager.m_Ledger;
     if (!ledger.open)
         return;
-    if (sharingSwitched)
-        ledger.outsideChange = true;
-    // News from outside stays news, against what the watch saw before it.
-    if (ledger.outsideChange)
-        return;
     ledger.digest = after.digest;
     ledger.address = after.address.value_or(ledger.address);
+    ledger.ownMove = ledger.ownMove || ledger.address != m_AddressBefore;
+    if (sharingSwitched) {
+        ledger.outsideChange = true;
+        ledger.outsideMoved = true;
+    }
 }
 
-// Acts once for each change from outside; what the manager wrote itself is no news.
+// Acts once for each change from outside that moves the address. What the manager wrote itself switches no service,
+// but clients whose leases it made worthless are deauthenticated all the same.
 void CDhcpManager::OnInterfaceChanged()
 {
     const KeyReading reading = ReadInterfaceKey();
-    std::string previous;
-    bool fromOutside = false;
+    bool moved = false;
+    bool ownMove = false;
     {
         CAutoLock lock(m_LedgerLock);
-        fromOutside = std::exchange(m_Ledger.outsideChange, false) || reading.digest != m_Ledger.digest;
-        m_Ledger.digest = reading.digest;
-        previous = std::exchange(m_Ledger.address, reading.address.value_or(m_Ledger.address));
+        m_Ledger.TakeIn(reading);
+        moved = std::exchange(m_Ledger.outsideChange, false) && m_Ledger.outsideMoved;
+        m_Ledger.outsideMoved = false;
+        ownMove = std::exchange(m_Ledger.ownMove, false);
     }
-    const std::string address = reading.address.value_or(previous);
-    if (!fromOutside) {
-        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
+    if (!m_LinkUp)
         return;
-    }
-    if ((address != previous || address.empty()) && m_LinkUp) {
+    if (moved) {
         ProcessIcsMessage();
+        DeauthenticateConnectedPanDevices();
+        // The clients have heard of what the switch wrote, too.
+        CAutoLock lock(m_LedgerLock);
+        m_Ledger.ownMove = false;
+    } else if (ownMove) {
+        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
         DeauthenticateConnectedPanDevices();
     }
 }

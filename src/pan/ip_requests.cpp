@@ -97,7 +97,8 @@ std::optional<uint32_t> CPelnoAdapter::LeasedAddress(const MacAddress& client)
 Reply CPelnoAdapter::InitializePanIpAddress(const Request& request)
 {
     const Wiped<ProfileRecord> profile(request.Data());
-    const bool done = m_DhcpManager.MoveAddressFor(*profile, EnableDebugDelays("UseNonWmiNewMethod"));
+    const bool done = EnableDebugDelays("UseNonWmiNewMethod") ? m_DhcpManager.InitializePANAdapterIPAddress3(&*profile)
+                                                              : m_DhcpManager.InitializePANAdapterIPAddress2(&*profile);
     return Reply::Success().WithFlag(done);
 }
 

@@ -167,97 +167,124 @@ TEST_F(ConnectionSharing, RefusedSwitchLeavesTheSharingAsItFoundIt)
     }
 }
 
-// Windows lists connections that cannot be shared at all. The sides are those of Wired and the adapter; the request
-// names Wired, and Incoming is listed after both.
+// Windows lists connections that cannot be shared at all. The sides are those of Wired and the adapter, and the
+// request names Wired. The connection that cannot be read is listed after both, and then ahead of every other.
 TEST_F(ConnectionSharing, ConnectionWhoseSharingCannotBeReadHoldsNoSideUnlessTheRequestSwitchesIt)
 {
     using enum Sharing;
     constexpr HRESULT kCannotBeShared = E_NOINTERFACE;
-    const std::string incoming = "Incoming";
-    network.Add({.name = incoming});
-    const std::string noConfiguration = "get_INetSharingConfigurationForINetConnection ";
-    const std::vector<std::string> unreadable = {"get_SharingEnabled " + incoming, "EnableSharing " + incoming,
-                                                 "DisableSharing " + incoming};
     const std::string own = Wireless().name;
     struct Case {
         const char* way;
         bool enable;
         std::vector<Sharing> before;
-        std::vector<std::string> failing;
+        // Of the connection that cannot be read, with the calls that fail for it.
+        Sharing itsSide;
+        std::vector<std::string> itsFailures;
+        std::vector<std::string> otherFailures;
         HRESULT result;
         std::vector<Sharing> after;
     };
+    const std::vector<std::string> noConfiguration = {"get_INetSharingConfigurationForINetConnection"};
+    const std::vector<std::string> unreadable = {"get_SharingEnabled", "EnableSharing", "DisableSharing"};
     const Case cases[] = {
-        {"on, beside one without a configuration",
-         true,
-         {Off, Off},
-         {noConfiguration + incoming},
-         S_OK,
-         {Public, Private}},
+        {"on, beside one without a configuration", true, {Off, Off}, Off, noConfiguration, {}, S_OK, {Public, Private}},
         {"off, beside one without a configuration",
          false,
          {Public, Private},
-         {noConfiguration + incoming},
+         Off,
+         noConfiguration,
+         {},
          S_OK,
          {Off, Off}},
-        {"on, beside one whose side cannot be read", true, {Off, Off}, unreadable, S_OK, {Public, Private}},
-        {"off, beside one whose side cannot be read", false, {Public, Private}, unreadable, S_OK, {Off, Off}},
+        {"on, beside one whose side cannot be read", true, {Off, Off}, Off, unreadable, {}, S_OK, {Public, Private}},
+        {"off, beside one whose side cannot be read", false, {Public, Private}, Off, unreadable, {}, S_OK, {Off, Off}},
         {"on, private step refused: given back past it",
          true,
          {Off, Off},
-         {noConfiguration + incoming, "EnableSharing " + own},
+         Off,
+         noConfiguration,
+         {"EnableSharing " + own},
          E_ACCESSDENIED,
          {Off, Off}},
         {"off, own step refused: given back past it",
          false,
          {Public, Private},
-         {noConfiguration + incoming, "DisableSharing " + own},
+         Off,
+         noConfiguration,
+         {"DisableSharing " + own},
          E_ACCESSDENIED,
          {Public, Private}},
         // Still failures, before any step.
         {"on, the own side cannot be read",
          true,
          {Off, Off},
+         Off,
+         {},
          {"get_SharingEnabled " + own},
          kCannotBeShared,
          {Off, Off}},
         {"off, the own side cannot be read",
          false,
          {Public, Private},
+         Off,
+         {},
          {"get_SharingEnabled " + own},
          kCannotBeShared,
          {Public, Private}},
         {"on, the named one has no configuration",
          true,
          {Off, Off},
-         {noConfiguration + "Wired"},
+         Off,
+         {},
+         {"get_INetSharingConfigurationForINetConnection Wired"},
          kCannotBeShared,
          {Off, Off}},
         {"on, the named side cannot be read",
          true,
          {Public, Off},
+         Off,
+         {},
          {"get_SharingEnabled Wired"},
          kCannotBeShared,
          {Public, Off}},
+        {"off, beside one that is shared but whose side cannot be read",
+         false,
+         {Off, Private},
+         Public,
+         {"get_SharingConnectionType"},
+         {},
+         kCannotBeShared,
+         {Off, Private}},
     };
-    List();
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.way);
-        network.SetSharing(wired, test.before[0]);
-        network.SetSharing(adapter.guid, test.before[1]);
-        for (const std::string& call : test.failing)
-            network.Fail(call, call.ends_with(incoming) ? kCannotBeShared : test.result);
-        const size_t steps = network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size();
+    for (const auto& [name, listedFirst] : {std::pair{"Incoming", false}, std::pair{"Dial-up", true}}) {
+        const std::string unshareable = name;
+        const GUID itsGuid = network.Add({.name = unshareable}, listedFirst);
+        List();
+        for (const Case& test : cases) {
+            SCOPED_TRACE(unshareable + ": " + test.way);
+            network.SetSharing(wired, test.before[0]);
+            network.SetSharing(adapter.guid, test.before[1]);
+            network.SetSharing(itsGuid, test.itsSide);
+            std::vector<std::string> failing = test.otherFailures;
+            for (const std::string& call : test.itsFailures)
+                failing.push_back(call + " " + unshareable);
+            for (const std::string& call : failing)
+                network.Fail(call, call.ends_with(unshareable) ? kCannotBeShared : test.result);
+            const size_t steps = network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size();
 
-        EXPECT_EQ(IcsSetSharing(list, record, test.enable, "Wired"), test.result);
-        for (const std::string& call : test.failing)
-            network.Fail(call, 0);
-        EXPECT_EQ(Sides(), test.after);
-        if (test.result == kCannotBeShared) {
-            EXPECT_EQ(network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size(), steps);
+            EXPECT_EQ(IcsSetSharing(list, record, test.enable, "Wired"), test.result);
+            for (const std::string& call : failing)
+                network.Fail(call, 0);
+            EXPECT_EQ(Sides(), test.after);
+            EXPECT_EQ(network.Get(itsGuid).sharing, test.itsSide);
+            if (test.result == kCannotBeShared) {
+                EXPECT_EQ(network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size(), steps);
+            }
+            EXPECT_THAT(network.Calls("EnableSharing " + unshareable), IsEmpty());
+            EXPECT_THAT(network.Calls("DisableSharing " + unshareable), IsEmpty());
         }
-        EXPECT_THAT(network.Calls("EnableSharing " + incoming), IsEmpty());
-        EXPECT_THAT(network.Calls("DisableSharing " + incoming), IsEmpty());
+        network.SetSharing(itsGuid, Off);
     }
 }
 

@@ -334,13 +334,13 @@ const WatchCase kWatchCases[] = {
      },
      [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_STOPPED, 1, 1, 0},
     {"StopAskedForWhileTheAccessPointRuns", [](Watch& t) { t.UpWithTheService(); }, [](Watch& t) { t.Switch(false); },
-     SERVICE_STOPPED, 0, 0, 0},
+     SERVICE_STOPPED, 0, 1, 0},
     {"StartAskedForAfterFiveRefusedStarts",
      [](Watch& t) {
          t.UpWithoutTheService();
          t.refuseStarts = false;
      },
-     [](Watch& t) { t.Switch(true); }, SERVICE_RUNNING, 1, 0, 0},
+     [](Watch& t) { t.Switch(true); }, SERVICE_RUNNING, 1, 1, 0},
     {"AddressAssignedThroughWmi",
      [](Watch& t) {
          t.UpWithTheService();
@@ -372,7 +372,19 @@ const WatchCase kWatchCases[] = {
          t.DuringStart([&t] { t.WriteFromOutside("NameServer", "10.0.0.54"); });
          t.WriteFromOutside("NameServer", "10.0.0.53");
      },
-     SERVICE_STOPPED, 2, 2, 0},
+     SERVICE_STOPPED, 1, 1, 0},
+    {"OutsideWriteJustBeforeAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) {
+         t.machine.module.Hook("ControlService", [&t](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+             // While the stop holds the main lock, ahead of its removal of the address.
+             t.WriteFromOutside("NameServer", "10.0.0.53");
+             return ControlService(handle, code, status);
+         });
+         t.Switch(false);
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+    {"OutsideWriteThatLeavesTheAddress", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_RUNNING, 0, 0, 0},
     {"SharingBeginsWhileAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) {
          constexpr char kHold[] = "TavrixTestNetshHold";
