@@ -282,19 +282,23 @@ struct SharingState {
     bool IsUnreadable(const GUID& guid) const { return std::ranges::find(unreadable, guid) != unreadable.end(); }
 };
 
-// Every connection that is shared, and how. Only a failed read of a connection that the request switches, or of one
-// that is shared, ends the reading with its failure: without its side, a failure could not be undone.
+// Every connection that is shared, and how. Only a failed read of a connection that the request switches ends the
+// reading with its failure. One that is shared but whose side cannot be read is left out: switching off still ends its
+// share, but it cannot be given back.
 HRESULT ReadSharing(const Match& switched, SharingState& state)
 {
     SharingSession session;
     HRESULT failure = S_OK;
     session.IcsFindConnection([&](const Connection& connection) {
         const auto reading = session.ReadRole(connection);
-        if (FAILED(reading.result) && (reading.shared || switched(connection))) {
+        if (FAILED(reading.result) && switched(connection)) {
             failure = reading.result;
             return true;
         }
-        if (FAILED(reading.result)) {
+        if (FAILED(reading.result) && reading.shared) {
+            TRACE_FAILURE("IcsSetSharing: the side of %s cannot be read (%08x), so it cannot be given back",
+                          GuidToString(connection.guid).c_str(), static_cast<unsigned>(reading.result));
+        } else if (FAILED(reading.result)) {
             TRACE_INFO("IcsSetSharing: the sharing of %s cannot be read (%08x), so it holds no side",
                        GuidToString(connection.guid).c_str(), static_cast<unsigned>(reading.result));
             state.unreadable.push_back(connection.guid);

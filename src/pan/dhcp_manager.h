@@ -93,8 +93,9 @@ private:
         // takes it (or left none), or switched sharing while the write ran.
         bool outsideChange = false;
         bool outsideMoved = false;
-        // An own write moved the address: the clients' leases are of the one before.
-        bool ownMove = false;
+        // An own write moved the address, or a switch that a request decided came after a change that did: the
+        // clients' leases are of the address before.
+        bool clientsToRejoin = false;
 
         // Takes in a reading; true when it holds a change from outside.
         bool TakeIn(const KeyReading& reading);
@@ -105,13 +106,17 @@ private:
     // A switch of sharing meanwhile, which writes there too, stays news. Under the main lock.
     class OwnWrite {
     public:
-        explicit OwnWrite(const CDhcpManager& manager);
+        // A switch of the service decides it: a change from outside found before it switches nothing more.
+        enum class Of { Address, ServiceSwitch };
+
+        explicit OwnWrite(const CDhcpManager& manager, Of what = Of::Address);
         ~OwnWrite();
         OwnWrite(const OwnWrite&) = delete;
         OwnWrite& operator=(const OwnWrite&) = delete;
 
     private:
         const CDhcpManager& m_Manager;
+        const Of m_Of;
         bool m_Accounts = false;
         bool m_SharedBefore = false;
         std::string m_AddressBefore;

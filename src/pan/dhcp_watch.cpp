@@ -113,7 +113,7 @@ bool CDhcpManager::WatchLedger::TakeIn(const KeyReading& reading)
     return changed;
 }
 
-CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager) : m_Manager(manager)
+CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager, Of what) : m_Manager(manager), m_Of(what)
 {
     if (m_Manager.m_OwnWriteDepth++ != 0)
         return;
@@ -129,8 +129,15 @@ CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager) : m_Manager(manage
     const KeyReading before = m_Manager.ReadInterfaceKey();
     CAutoLock lock(m_Manager.m_LedgerLock);
     // What came from outside is judged as it stood, before this write changes the address.
-    m_Manager.m_Ledger.TakeIn(before);
-    m_AddressBefore = m_Manager.m_Ledger.address;
+    WatchLedger& ledger = m_Manager.m_Ledger;
+    ledger.TakeIn(before);
+    m_AddressBefore = ledger.address;
+    if (m_Of == Of::ServiceSwitch && ledger.outsideChange) {
+        // The switch that was asked for comes after that change, and stands; the clients still hear of it.
+        ledger.clientsToRejoin = ledger.clientsToRejoin || ledger.outsideMoved;
+        ledger.outsideChange = false;
+        ledger.outsideMoved = false;
+    }
 }
 
 CDhcpManager::OwnWrite::~OwnWrite()
@@ -145,7 +152,7 @@ CDhcpManager::OwnWrite::~OwnWrite()
         return;
     ledger.digest = after.digest;
     ledger.address = after.address.value_or(ledger.address);
-    ledger.ownMove = ledger.ownMove || ledger.address != m_AddressBefore;
+    ledger.clientsToRejoin = ledger.clientsToRejoin || ledger.address != m_AddressBefore;
     if (sharingSwitched) {
         ledger.outsideChange = true;
         ledger.outsideMoved = true;
@@ -158,13 +165,13 @@ void CDhcpManager::OnInterfaceChanged()
 {
     const KeyReading reading = ReadInterfaceKey();
     bool moved = false;
-    bool ownMove = false;
+    bool clientsToRejoin = false;
     {
         CAutoLock lock(m_LedgerLock);
         m_Ledger.TakeIn(reading);
         moved = std::exchange(m_Ledger.outsideChange, false) && m_Ledger.outsideMoved;
         m_Ledger.outsideMoved = false;
-        ownMove = std::exchange(m_Ledger.ownMove, false);
+        clientsToRejoin = std::exchange(m_Ledger.clientsToRejoin, false);
     }
     if (!m_LinkUp)
         return;
@@ -173,8 +180,8 @@ void CDhcpManager::OnInterfaceChanged()
         DeauthenticateConnectedPanDevices();
         // The clients have heard of what the switch wrote, too.
         CAutoLock lock(m_LedgerLock);
-        m_Ledger.ownMove = false;
-    } else if (ownMove) {
+        m_Ledger.clientsToRejoin = false;
+    } else if (clientsToRejoin) {
         TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
         DeauthenticateConnectedPanDevices();
     }

@@ -184,6 +184,7 @@ TEST_F(ConnectionSharing, ConnectionWhoseSharingCannotBeReadHoldsNoSideUnlessThe
         std::vector<std::string> otherFailures;
         HRESULT result;
         std::vector<Sharing> after;
+        Sharing itsSideAfter = Off;
     };
     const std::vector<std::string> noConfiguration = {"get_INetSharingConfigurationForINetConnection"};
     const std::vector<std::string> unreadable = {"get_SharingEnabled", "EnableSharing", "DisableSharing"};
@@ -248,14 +249,15 @@ TEST_F(ConnectionSharing, ConnectionWhoseSharingCannotBeReadHoldsNoSideUnlessThe
          {"get_SharingEnabled Wired"},
          kCannotBeShared,
          {Public, Off}},
+        // Its share still ends when sharing is switched off.
         {"off, beside one that is shared but whose side cannot be read",
          false,
          {Off, Private},
          Public,
          {"get_SharingConnectionType"},
          {},
-         kCannotBeShared,
-         {Off, Private}},
+         S_OK,
+         {Off, Off}},
     };
     for (const auto& [name, listedFirst] : {std::pair{"Incoming", false}, std::pair{"Dial-up", true}}) {
         const std::string unshareable = name;
@@ -277,12 +279,14 @@ TEST_F(ConnectionSharing, ConnectionWhoseSharingCannotBeReadHoldsNoSideUnlessThe
             for (const std::string& call : failing)
                 network.Fail(call, 0);
             EXPECT_EQ(Sides(), test.after);
-            EXPECT_EQ(network.Get(itsGuid).sharing, test.itsSide);
+            EXPECT_EQ(network.Get(itsGuid).sharing, test.itsSideAfter);
             if (test.result == kCannotBeShared) {
                 EXPECT_EQ(network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size(), steps);
             }
             EXPECT_THAT(network.Calls("EnableSharing " + unshareable), IsEmpty());
-            EXPECT_THAT(network.Calls("DisableSharing " + unshareable), IsEmpty());
+            if (test.itsSide == Off) {
+                EXPECT_THAT(network.Calls("DisableSharing " + unshareable), IsEmpty());
+            }
         }
         network.SetSharing(itsGuid, Off);
     }

@@ -383,6 +383,50 @@ const WatchCase kWatchCases[] = {
          t.Switch(false);
      },
      SERVICE_STOPPED, 0, 1, 0},
+    {"OutsideAddressJustBeforeAStop", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) {
+         t.machine.module.Hook("ControlService", [&t](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
+             t.WriteFromOutside("IPAddress", "10.0.0.1");
+             return ControlService(handle, code, status);
+         });
+         t.Switch(false);
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+    // Once the stop has the main lock, and before it has begun to switch: the stop comes last, and stands.
+    {"SharingEndsJustBeforeAStop",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) {
+         auto once = std::make_shared<std::atomic<bool>>(true);
+         t.machine.module.Hook("CoCreateInstance",
+                               [&t, once](REFCLSID type, IUnknown* outer, DWORD context, REFIID id, void** made) {
+                                   if (once->exchange(false))
+                                       t.network.SetSharing(t.station.guid, Sharing::Off);
+                                   return CoCreateInstance(type, outer, context, id, made);
+                               });
+         t.Switch(false);
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+    // Sharing's switch comes after the stop began, and moves the service.
+    {"SharingEndsWhileAStopIsUnderWay",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) {
+         auto once = std::make_shared<std::atomic<bool>>(true);
+         t.machine.module.Hook("QueryServiceStatus", [&t, once](SC_HANDLE handle, SERVICE_STATUS* status) -> BOOL {
+             if (once->exchange(false))
+                 t.network.SetSharing(t.station.guid, Sharing::Off);
+             return QueryServiceStatus(handle, status);
+         });
+         t.Switch(false);
+     },
+     SERVICE_RUNNING, 1, 1, 1},
+    {"RefusedStartAskedFor", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) { EXPECT_FALSE(t.Ask(kSwitchDhcpService, {true}).Succeeded()); }, SERVICE_STOPPED, 1, 0, 0},
     {"OutsideWriteThatLeavesTheAddress", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_RUNNING, 0, 0, 0},
     {"SharingBeginsWhileAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
