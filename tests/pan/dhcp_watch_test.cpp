@@ -279,6 +279,16 @@ public:
     {
         settings.Set(value, REG_MULTI_SZ, Bytes::FromText(text).AddU16(0));
     }
+    // Written while the stop holds the main lock, ahead of its removal of the address.
+    void StopWithAWriteFromOutside(const char* value, std::string text)
+    {
+        machine.module.Hook("ControlService",
+                            [this, value, text](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) {
+                                WriteFromOutside(value, text);
+                                return ControlService(handle, code, status);
+                            });
+        Switch(false);
+    }
 
     void DuringStart(std::function<void()> during)
     {
@@ -373,25 +383,11 @@ const WatchCase kWatchCases[] = {
          t.WriteFromOutside("NameServer", "10.0.0.53");
      },
      SERVICE_STOPPED, 1, 1, 0},
-    {"OutsideWriteJustBeforeAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
-     [](Watch& t) {
-         t.machine.module.Hook("ControlService", [&t](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
-             // While the stop holds the main lock, ahead of its removal of the address.
-             t.WriteFromOutside("NameServer", "10.0.0.53");
-             return ControlService(handle, code, status);
-         });
-         t.Switch(false);
-     },
-     SERVICE_STOPPED, 0, 1, 0},
-    {"OutsideAddressJustBeforeAStop", [](Watch& t) { t.UpWithTheService(); },
-     [](Watch& t) {
-         t.machine.module.Hook("ControlService", [&t](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) -> BOOL {
-             t.WriteFromOutside("IPAddress", "10.0.0.1");
-             return ControlService(handle, code, status);
-         });
-         t.Switch(false);
-     },
-     SERVICE_STOPPED, 0, 1, 0},
+    // Taken for the stop's own: only a switch of sharing stays news while the DLL writes.
+    {"OutsideWriteWhileAStopIsUnderWay", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.StopWithAWriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_STOPPED, 0, 1, 0},
+    {"OutsideAddressWhileAStopIsUnderWay", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.StopWithAWriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_STOPPED, 0, 1, 0},
     // Once the stop has the main lock, and before it has begun to switch: the stop comes last, and stands.
     {"SharingEndsJustBeforeAStop",
      [](Watch& t) {
