@@ -94,7 +94,7 @@ void NetworkModel::AddAdapter(const Adapter& adapter)
          .pnpId = adapter.pnpId});
 }
 
-GUID NetworkModel::Add(Interface added)
+GUID NetworkModel::Add(Interface added, bool listedFirst)
 {
     const std::lock_guard lock(m_Lock);
     if (added.index == 0)
@@ -108,7 +108,7 @@ GUID NetworkModel::Add(Interface added)
     serviceKey.Delete();
     (serviceKey / "Parameters\\Tcpip").Create();
 
-    m_Interfaces.push_back(added);
+    m_Interfaces.insert(listedFirst ? m_Interfaces.begin() : m_Interfaces.end(), added);
     NotifyAddressWatches();
     return added.guid;
 }

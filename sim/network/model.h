@@ -30,7 +30,8 @@ public:
     explicit NetworkModel(Machine& machine);
     virtual ~NetworkModel();
 
-    GUID Add(Interface added);
+    // Listed last, or else ahead of every other.
+    GUID Add(Interface added, bool listedFirst = false);
     // A wired connection that has a lease and reaches the Internet.
     GUID AddEthernet(const std::string& name = "Local Area Connection");
     void Remove(const GUID& guid);

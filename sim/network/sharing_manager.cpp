@@ -111,11 +111,14 @@ public:
         return HandOut<Connections>("get_EnumEveryConnection", connections);
     }
 
+    // Failing it for one connection's name lists a connection that cannot be shared at all.
     HRESULT get_INetSharingConfigurationForINetConnection(INetConnection* connection,
                                                           INetSharingConfiguration** configuration) override
     {
-        return HandOut<Configuration>("get_INetSharingConfigurationForINetConnection", configuration,
-                                      static_cast<Connection*>(connection)->entry);
+        const Interface& entry = static_cast<Connection*>(connection)->entry;
+        const HRESULT failure = m_Model.Enter("get_INetSharingConfigurationForINetConnection", entry.name);
+        *configuration = failure ? nullptr : new Configuration(m_Model, entry);
+        return failure;
     }
 
     UNSERVED(get_SharingInstalled, VARIANT_BOOL*)

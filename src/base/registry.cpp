@@ -14,6 +14,22 @@ constexpr DWORD kMaxNameSize = 16384;
 
 } // namespace
 
+// FNV-1a, over 64 bits.
+class RegistryKey::DigestState {
+public:
+    void Add(ByteSpan bytes)
+    {
+        for (const uint8_t byte : bytes)
+            m_Value = (m_Value ^ byte) * kPrime;
+    }
+    void Add(uint32_t number) { Add(AsBytes(number)); }
+    uint64_t Value() const { return m_Value; }
+
+private:
+    static constexpr uint64_t kPrime = 0x100000001B3;
+    uint64_t m_Value = 0xCBF29CE484222325;
+};
+
 RegistryKey RegistryKey::OpenUnder(HKEY parent, const std::string& path, REGSAM access)
 {
     // An empty path would open the parent itself: the whole machine key, for a record whose key was never found.
@@ -118,6 +134,45 @@ std::vector<std::string> RegistryKey::SubkeyNames() const
         if (RegEnumKeyExA(Get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return names;
         names.push_back(buffer.substr(0, length));
+    }
+}
+
+uint64_t RegistryKey::Digest(unsigned depth) const
+{
+    DigestState digest;
+    AddToDigest(digest, depth);
+    return digest.Value();
+}
+
+void RegistryKey::AddToDigest(DigestState& digest, unsigned depth) const
+{
+    DWORD count = 0;
+    DWORD maxNameLength = 0;
+    DWORD maxDataSize = 0;
+    LSTATUS error = m_Key ? RegQueryInfoKeyA(Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                             &maxNameLength, &maxDataSize, nullptr, nullptr)
+                          : m_OpenError;
+    std::string name(maxNameLength + 1, '\0');
+    Bytes data(maxDataSize);
+    for (DWORD index = 0; error == ERROR_SUCCESS && index < count; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        error = RegEnumValueA(Get(), index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (error != ERROR_SUCCESS)
+            break;
+        digest.Add(TextBytes(std::string_view(name.data(), nameLength)));
+        digest.Add(type);
+        digest.Add(size);
+        digest.Add(ByteSpan(data.data(), size));
+    }
+    // Also a value that changed while the key was read: the next reading tells.
+    digest.Add(static_cast<uint32_t>(error));
+    if (depth == 0 || !m_Key)
+        return;
+    for (const std::string& subkey : SubkeyNames()) {
+        digest.Add(TextBytes(subkey));
+        OpenSubkey(subkey).AddToDigest(digest, depth - 1);
     }
 }
 

@@ -52,6 +52,9 @@ public:
     RegistryValue<Bytes> ReadBytes(const char* name, size_t maxSize = kMaxValueSize) const;
     bool HasValue(const char* name) const;
     std::vector<std::string> SubkeyNames() const;
+    // Changes with any value of the key, and of its subkeys down to the depth given; what cannot be read counts by its
+    // error. Two digests of different contents are equal only by a chance of one in 2^64.
+    uint64_t Digest(unsigned depth) const;
 
     bool WriteNumber(const char* name, uint32_t value) const;
     bool WriteText(const char* name, std::string_view text) const;
@@ -63,8 +66,11 @@ public:
 private:
     enum class TextForm { Ansi, Wide };
 
+    class DigestState;
+
     RegistryKey() = default;
     static RegistryKey OpenUnder(HKEY parent, const std::string& path, REGSAM access);
+    void AddToDigest(DigestState& digest, unsigned depth) const;
     RegistryValue<Bytes> Read(const char* name, size_t maxSize, std::initializer_list<DWORD> types,
                               TextForm form = TextForm::Ansi) const;
 

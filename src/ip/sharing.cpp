@@ -70,7 +70,14 @@ public:
     std::optional<Connection> IcsFindConnection(const Match& match);
 
     bool IsShared(const Connection& connection);
-    SharingRole RoleOf(const Connection& connection);
+    struct RoleReading {
+        HRESULT result = S_OK;
+        SharingRole role = SharingRole::None;
+        // Sharing is on, also where its side could not be read.
+        bool shared = false;
+    };
+    // Leaves the session going when it fails: some connections cannot be shared at all.
+    RoleReading ReadRole(const Connection& connection) const;
     void SetRole(const Connection& connection, SharingRole role);
 
 private:
@@ -170,16 +177,25 @@ bool SharingSession::IsShared(const Connection& connection)
            enabled != VARIANT_FALSE;
 }
 
-SharingRole SharingSession::RoleOf(const Connection& connection)
+SharingSession::RoleReading SharingSession::ReadRole(const Connection& connection) const
 {
-    const auto configuration = ConfigurationOf(connection);
+    RoleReading reading;
+    ComPtr<INetSharingConfiguration> configuration;
+    reading.result =
+        m_Manager->get_INetSharingConfigurationForINetConnection(connection.object.Get(), configuration.Put());
+    if (SUCCEEDED(reading.result) && !configuration)
+        reading.result = E_FAIL;
     VARIANT_BOOL enabled = VARIANT_FALSE;
+    if (SUCCEEDED(reading.result))
+        reading.result = configuration->get_SharingEnabled(&enabled);
+    if (FAILED(reading.result) || enabled == VARIANT_FALSE)
+        return reading;
+    reading.shared = true;
     SHARINGCONNECTIONTYPE type = ICSSHARINGTYPE_PUBLIC;
-    if (!configuration || !Check("get_SharingEnabled", configuration->get_SharingEnabled(&enabled)) ||
-        enabled == VARIANT_FALSE ||
-        !Check("get_SharingConnectionType", configuration->get_SharingConnectionType(&type)))
-        return SharingRole::None;
-    return type == ICSSHARINGTYPE_PRIVATE ? SharingRole::Private : SharingRole::Public;
+    reading.result = configuration->get_SharingConnectionType(&type);
+    if (SUCCEEDED(reading.result))
+        reading.role = type == ICSSHARINGTYPE_PRIVATE ? SharingRole::Private : SharingRole::Public;
+    return reading;
 }
 
 void SharingSession::SetRole(const Connection& connection, SharingRole role)
@@ -257,17 +273,41 @@ struct SharedConnection {
     bool operator==(const SharedConnection&) const = default;
 };
 
-// Every connection that is shared, and how. A connection whose sharing cannot be read ends the reading with its
-// failure.
-HRESULT ReadSharing(std::vector<SharedConnection>& shared)
+// The sides that the connections hold. Some connections cannot be shared at all: one whose sharing cannot be read
+// counts as holding no side, and is left alone.
+struct SharingState {
+    std::vector<SharedConnection> shared;
+    std::vector<GUID> unreadable;
+
+    bool IsUnreadable(const GUID& guid) const { return std::ranges::find(unreadable, guid) != unreadable.end(); }
+};
+
+// Every connection that is shared, and how. Only a failed read of a connection that the request switches ends the
+// reading with its failure. One that is shared but whose side cannot be read is left out: switching off still ends its
+// share, but it cannot be given back.
+HRESULT ReadSharing(const Match& switched, SharingState& state)
 {
     SharingSession session;
+    HRESULT failure = S_OK;
     session.IcsFindConnection([&](const Connection& connection) {
-        if (const SharingRole role = session.RoleOf(connection); role != SharingRole::None)
-            shared.push_back({connection.guid, role});
+        const auto reading = session.ReadRole(connection);
+        if (FAILED(reading.result) && switched(connection)) {
+            failure = reading.result;
+            return true;
+        }
+        if (FAILED(reading.result) && reading.shared) {
+            TRACE_FAILURE("IcsSetSharing: the side of %s cannot be read (%08x), so it cannot be given back",
+                          GuidToString(connection.guid).c_str(), static_cast<unsigned>(reading.result));
+        } else if (FAILED(reading.result)) {
+            TRACE_INFO("IcsSetSharing: the sharing of %s cannot be read (%08x), so it holds no side",
+                       GuidToString(connection.guid).c_str(), static_cast<unsigned>(reading.result));
+            state.unreadable.push_back(connection.guid);
+        } else if (reading.role != SharingRole::None) {
+            state.shared.push_back({connection.guid, reading.role});
+        }
         return false;
     });
-    return session.Result();
+    return FAILED(failure) ? failure : session.Result();
 }
 
 void SetAndTrace(const SharedConnection& connection, SharingRole role)
@@ -279,28 +319,31 @@ void SetAndTrace(const SharedConnection& connection, SharingRole role)
 
 // Gives each connection back the side that it had. A side is held by one connection at a time, so what differs is
 // ended first; that includes a share that the sharing manager ended for another connection's sake.
-void RestoreSharing(const std::vector<SharedConnection>& before)
+void RestoreSharing(const Match& switched, const SharingState& before)
 {
-    std::vector<SharedConnection> now;
-    if (const HRESULT result = ReadSharing(now); FAILED(result)) {
+    SharingState now;
+    if (const HRESULT result = ReadSharing(switched, now); FAILED(result)) {
         TRACE_FAILURE("IcsSetSharing: reading the sharing to restore it failed with %08x",
                       static_cast<unsigned>(result));
         return;
     }
-    for (const SharedConnection& connection : now) {
-        if (std::ranges::find(before, connection) == before.end())
+    for (const SharedConnection& connection : now.shared) {
+        if (std::ranges::find(before.shared, connection) == before.shared.end())
             SetAndTrace(connection, SharingRole::None);
     }
-    for (const SharedConnection& connection : before) {
-        if (std::ranges::find(now, connection) == now.end())
+    for (const SharedConnection& connection : before.shared) {
+        if (std::ranges::find(now.shared, connection) == now.shared.end())
             SetAndTrace(connection, connection.role);
     }
 }
 
-// Listed connections go by GUID, since the listed name may have been cut.
-HRESULT EndSharing(const ICS_CONNECTION_LIST& list)
+// Listed connections go by GUID, since the listed name may have been cut. One whose sharing could not be read holds
+// nothing to end.
+HRESULT EndSharing(const ICS_CONNECTION_LIST& list, const SharingState& before)
 {
     for (const ICS_CONNECTION_ENTRY& entry : list.entries) {
+        if (before.IsUnreadable(entry.Guid))
+            continue;
         if (const HRESULT result = SetConnectionSharing(WithGuid(entry.Guid), SharingRole::None); FAILED(result))
             return result;
     }
@@ -325,14 +368,17 @@ HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& rec
     if (enable && own == list.entries.end())
         return kNoListedConnection;
     // Without knowing what was shared, a failure could not be undone.
-    std::vector<SharedConnection> before;
-    if (const HRESULT result = ReadSharing(before); FAILED(result))
+    const Match switched = [own = WithGuid(record.guid), named = Named(publicName)](const Connection& connection) {
+        return own(connection) || named(connection);
+    };
+    SharingState before;
+    if (const HRESULT result = ReadSharing(switched, before); FAILED(result))
         return result;
     const HRESULT result =
         enable ? ShareWith(*own, std::ranges::any_of(list.entries, &ICS_CONNECTION_ENTRY::ReachesInternet), publicName)
-               : EndSharing(list);
+               : EndSharing(list, before);
     if (FAILED(result))
-        RestoreSharing(before);
+        RestoreSharing(switched, before);
     return result;
 }
 

@@ -47,7 +47,8 @@ inline constexpr HRESULT kNoListedConnection = HRESULT_FROM_WIN32(ERROR_NO_MATCH
 
 // Shares the named connection with the adapter, or ends sharing on every listed one. The first step that fails ends it,
 // and every connection is given back the side that it had before: also one whose share the sharing manager ended for
-// this call. When what is shared cannot be read first, nothing is changed.
+// this call. When the sharing of the adapter's own connection or of the named one cannot be read first, nothing is
+// changed; any other connection whose sharing cannot be read holds no side, and is left alone.
 HRESULT IcsSetSharing(const ICS_CONNECTION_LIST& list, const ADAPTER_RECORD& record, bool enable,
                       std::string_view publicName);
 

@@ -2,7 +2,6 @@
 
 #include "pan/dhcp_manager.h"
 
-#include "base/scope_exit.h"
 #include "base/trace.h"
 #include "ip/adapter_configuration.h"
 #include "ip/address.h"
@@ -17,7 +16,6 @@ constexpr int kWmiAttempts = 10;
 constexpr DWORD kSettleMs = 500;
 constexpr DWORD kRetryMs = 1000;
 
-std::atomic<bool> g_AddressBeingAssigned = false;
 // The address last confirmed on the interface, which the next stop of the service takes away.
 Guarded<std::string> g_SavedStaticAddress;
 
@@ -59,11 +57,6 @@ void SetGatewayBelow(const CInterfaceManager& interfaces, const GUID& guid, std:
 
 } // namespace
 
-bool CDhcpManager::IsAddressBeingAssigned()
-{
-    return g_AddressBeingAssigned;
-}
-
 bool CDhcpManager::InitializePANAdapterIPAddress(const ProfileRecord* profile)
 {
     return AssignThroughTcpip(profile) != AddressOutcome::Failed;
@@ -89,8 +82,7 @@ CDhcpManager::AddressOutcome CDhcpManager::AssignThroughTcpip(const ProfileRecor
         return holdsIt ? Kept : Failed;
     }
 
-    g_AddressBeingAssigned = true;
-    const ScopeExit assigned([] { g_AddressBeingAssigned = false; });
+    const OwnWrite own(*this);
     TRACE_INFO("CDhcpManager: Updating IP Address");
     CopyText(settings.IpAddress, wanted);
     CopyText(settings.SubnetMask, kPanSubnetMask);
@@ -136,6 +128,7 @@ CDhcpManager::AddressOutcome CDhcpManager::AssignThroughWmi(const ProfileRecord*
 
     TRACE_INFO("CDhcpManager::InitializePANAdapterIPAddress2 - Setting Static IP address %s to PAN interface.\r\n",
                wanted.c_str());
+    const OwnWrite own(*this);
     if (!SetAddressThroughWmi(wanted))
         return IsShuttingDown() ? Failed : AssignThroughTcpip(profile);
     g_SavedStaticAddress = wanted;
@@ -193,6 +186,7 @@ bool CDhcpManager::RecoverFromError(HRESULT error) const
 {
     if (error != kAdapterConfigurationNotFound)
         return false;
+    const OwnWrite own(*this);
     RebindTcpip(m_Record.pnpInstanceId);
     TRACE_INFO("CDhcpManager::RecoverFromError - Recovery for %08x was tried.\r\n", static_cast<unsigned>(error));
     return true;
@@ -228,6 +222,7 @@ bool CDhcpManager::InitializePANAdapterIPAddress3(const ProfileRecord* profile)
         TRACE_INFO("CDhcpManager::InitializePANAdapterIPAddress3 - Not changing existing IP address\r\n");
         return true;
     }
+    const OwnWrite own(*this);
     if (const DWORD error = interfaces.SetTempStaticIp(m_Record.guid, wanted, kPanSubnetMask)) {
         TRACE_FAILURE(
             "CDhcpManager::InitializePANAdapterIPAddress3 - SetTempStaticIp failed with %lu. Falling back.\r\n", error);
@@ -240,6 +235,7 @@ bool CDhcpManager::InitializePANAdapterIPAddress3(const ProfileRecord* profile)
 
 void CDhcpManager::RemoveStaticAddress(bool returnToDhcp) const
 {
+    const OwnWrite own(*this);
     const CAdapterConfiguration wmi;
     ConfigurationResult outcome = wmi.NetshDeleteIpAddress(m_Record.guidText, g_SavedStaticAddress.Get());
     if (!outcome) {

@@ -71,11 +71,56 @@ public:
     // The watch acts only under the main lock. Stopping therefore need not wait for its thread, and does not: nothing
     // is under way at that moment, and nothing begins afterwards.
     void StartIcsMonitor();
-    void StopIcsMonitor() { m_Watch.Stop(kLetWorkerGo); }
+    void StopIcsMonitor();
 
 private:
     // What an address method did to the interface.
     enum class AddressOutcome { Failed, Kept, Assigned };
+
+    // The interface's key as the watch takes it in: a digest of all of it, and the address.
+    struct KeyReading {
+        uint64_t digest = 0;
+        std::optional<std::string> address; // Nothing when it cannot be read.
+    };
+
+    // What the watch has accounted for: what it read itself, and what the manager's own writes left. A change from
+    // outside is one that it has not accounted for.
+    struct WatchLedger {
+        bool open = false;
+        uint64_t digest = 0;
+        std::string address;
+        // A change from outside that an own write found before it, and whether it moved the address as the watch
+        // takes it (or left none), or switched sharing while the write ran.
+        bool outsideChange = false;
+        bool outsideMoved = false;
+        // An own write moved the address, or a switch that a request decided came after a change that did: the
+        // clients' leases are of the address before.
+        bool clientsToRejoin = false;
+
+        // Takes in a reading; true when it holds a change from outside.
+        bool TakeIn(const KeyReading& reading);
+    };
+
+    // Marks a write of the manager's own under the interface's key, which switches no service. The outermost one
+    // takes in what came from outside before it, as the watch would have, and accounts for what it leaves itself.
+    // A switch of sharing meanwhile, which writes there too, stays news. Under the main lock.
+    class OwnWrite {
+    public:
+        // A switch of the service decides it: a change from outside found before it switches nothing more.
+        enum class Of { Address, ServiceSwitch };
+
+        explicit OwnWrite(const CDhcpManager& manager, Of what = Of::Address);
+        ~OwnWrite();
+        OwnWrite(const OwnWrite&) = delete;
+        OwnWrite& operator=(const OwnWrite&) = delete;
+
+    private:
+        const CDhcpManager& m_Manager;
+        const Of m_Of;
+        bool m_Accounts = false;
+        bool m_SharedBefore = false;
+        std::string m_AddressBefore;
+    };
 
     bool IsServerWanted(const ProfileRecord* profile = nullptr) const;
 
@@ -96,12 +141,13 @@ private:
     bool RecoverFromError(HRESULT error) const;
     bool HasIpConfiguration(std::string_view address, std::string_view mask) const;
     void RemoveStaticAddress(bool returnToDhcp) const;
-    static bool IsAddressBeingAssigned();
 
     static void IcsMonitorThread(const CNelwaThread::Control& control, const std::weak_ptr<CDhcpManager>& weakManager,
                                  CQ17CriticalSection& mainLock, const std::string& keyPath);
-    void OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange);
-    void ProcessIcsMessage(bool isOwnChange);
+    KeyReading ReadInterfaceKey() const;
+    void OpenLedger(const CNelwaThread::Control& control);
+    void OnInterfaceChanged();
+    void ProcessIcsMessage();
     void DeauthenticateConnectedPanDevices() const;
     static std::vector<MacAddress> GetDeviceList(ByteSpan driverList);
 
@@ -110,6 +156,9 @@ private:
     AdapterHost& m_Host;
     const std::atomic<bool>& m_LinkUp;
     CNelwaThread m_Watch;
+    mutable CQ17CriticalSection m_LedgerLock;
+    mutable WatchLedger m_Ledger;
+    mutable int m_OwnWriteDepth = 0;
 };
 
 } // namespace tavrix

@@ -41,6 +41,9 @@ bool CDhcpManager::StartOrStopDHCPService(bool start)
     if (start && !inUse)
         return true;
 
+    // One write of the manager's own, however many steps it takes: a start that is refused and gives the address
+    // back has moved nothing.
+    const OwnWrite own(*this, OwnWrite::Of::ServiceSwitch);
     CServiceManager service;
     if (!service.OpenSCManager(SC_MANAGER_ALL_ACCESS)) {
         TRACE_INFO("CDhcpManager:StartOrStopDHCPService hSCManagerHandle is null......");

@@ -19,6 +19,9 @@ struct PAN_DEAUTH_DEVICE {
 };
 static_assert(sizeof(PAN_DEAUTH_DEVICE) == 16 && offsetof(PAN_DEAUTH_DEVICE, FirstWord) == 8);
 
+// Windows keeps settings of each network that the interface joined in subkeys of its key; one level more is to spare.
+constexpr unsigned kDigestDepth = 2;
+
 // Has the event set at the key's next change.
 bool AskForNotification(const RegistryKey& key, const Event& changed)
 {
@@ -44,6 +47,13 @@ void CDhcpManager::StartIcsMonitor()
                       const CNelwaThread::Control& control) { IcsMonitorThread(control, self, mainLock, keyPath); });
 }
 
+void CDhcpManager::StopIcsMonitor()
+{
+    m_Watch.Stop(kLetWorkerGo);
+    CAutoLock lock(m_LedgerLock);
+    m_Ledger = {};
+}
+
 void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
                                     const std::weak_ptr<CDhcpManager>& weakManager, CQ17CriticalSection& mainLock,
                                     const std::string& keyPath)
@@ -58,40 +68,128 @@ void CDhcpManager::IcsMonitorThread(const CNelwaThread::Control& control,
     }
     bool watching = AskForNotification(key, changed);
     // Each watch compares with what it found at its start, not with what an earlier session left.
-    std::string address = key.ReadText("IPAddress", MAX_PATH).value_or("");
+    if (const auto manager = weakManager.lock(); manager && watching && !control.StopRequested())
+        manager->OpenLedger(control);
     control.SignalStarted();
 
     while (watching && WaitForChange(control, changed)) {
-        // Asked now: the assignment holds the main lock, and is over once this thread has it.
-        const bool isOwnChange = IsAddressBeingAssigned();
         TRACE_INFO("CDhcpManager: Received Ics change notification\n");
-
         CAutoLock lock(mainLock);
         const auto manager = weakManager.lock();
         if (!manager || control.StopRequested() || IsShuttingDown())
             return;
         // Ahead of the reading, so that no change falls between the two.
         watching = AskForNotification(key, changed);
-        const std::string previous = std::exchange(address, key.ReadText("IPAddress", MAX_PATH).value_or(address));
-        manager->OnInterfaceChanged(previous, address, isOwnChange);
+        manager->OnInterfaceChanged();
     }
 }
 
-void CDhcpManager::OnInterfaceChanged(const std::string& previous, const std::string& address, bool isOwnChange)
+CDhcpManager::KeyReading CDhcpManager::ReadInterfaceKey() const
 {
-    if ((address != previous || address.empty()) && m_LinkUp) {
-        ProcessIcsMessage(isOwnChange);
+    const auto key = RegistryKey::Open(TcpipInterfaceKeyPath(m_Record.guidText), KEY_READ | KEY_WOW64_64KEY);
+    return {key.Digest(kDigestDepth), key.ReadText("IPAddress", MAX_PATH)};
+}
+
+void CDhcpManager::OpenLedger(const CNelwaThread::Control& control)
+{
+    const KeyReading reading = ReadInterfaceKey();
+    CAutoLock lock(m_LedgerLock);
+    // A stop asked for meanwhile has closed the ledger already, and leaves it closed.
+    if (!control.StopRequested())
+        m_Ledger = {.open = true, .digest = reading.digest, .address = reading.address.value_or("")};
+}
+
+// As the watch takes a change: the address differs from the last reading, or there is none.
+bool CDhcpManager::WatchLedger::TakeIn(const KeyReading& reading)
+{
+    const std::string now = reading.address.value_or(address);
+    const bool changed = reading.digest != digest;
+    if (changed) {
+        outsideChange = true;
+        outsideMoved = outsideMoved || now != address || now.empty();
+    }
+    digest = reading.digest;
+    address = now;
+    return changed;
+}
+
+CDhcpManager::OwnWrite::OwnWrite(const CDhcpManager& manager, Of what) : m_Manager(manager), m_Of(what)
+{
+    if (m_Manager.m_OwnWriteDepth++ != 0)
+        return;
+    {
+        CAutoLock lock(m_Manager.m_LedgerLock);
+        m_Accounts = m_Manager.m_Ledger.open;
+    }
+    if (!m_Accounts)
+        return;
+    // Sharing first and the key second, and the other way round afterwards: a switch of sharing that falls between
+    // either pair shows in the key's reading.
+    m_SharedBefore = m_Manager.IsICSEnabled();
+    const KeyReading before = m_Manager.ReadInterfaceKey();
+    CAutoLock lock(m_Manager.m_LedgerLock);
+    // What came from outside is judged as it stood, before this write changes the address.
+    WatchLedger& ledger = m_Manager.m_Ledger;
+    ledger.TakeIn(before);
+    m_AddressBefore = ledger.address;
+    if (m_Of == Of::ServiceSwitch && ledger.outsideChange) {
+        // The switch that was asked for comes after that change, and stands; the clients still hear of it.
+        ledger.clientsToRejoin = ledger.clientsToRejoin || ledger.outsideMoved;
+        ledger.outsideChange = false;
+        ledger.outsideMoved = false;
+    }
+}
+
+CDhcpManager::OwnWrite::~OwnWrite()
+{
+    if (--m_Manager.m_OwnWriteDepth != 0 || !m_Accounts)
+        return;
+    const KeyReading after = m_Manager.ReadInterfaceKey();
+    const bool sharingSwitched = m_Manager.IsICSEnabled() != m_SharedBefore;
+    CAutoLock lock(m_Manager.m_LedgerLock);
+    WatchLedger& ledger = m_Manager.m_Ledger;
+    if (!ledger.open)
+        return;
+    ledger.digest = after.digest;
+    ledger.address = after.address.value_or(ledger.address);
+    ledger.clientsToRejoin = ledger.clientsToRejoin || ledger.address != m_AddressBefore;
+    if (sharingSwitched) {
+        ledger.outsideChange = true;
+        ledger.outsideMoved = true;
+    }
+}
+
+// Acts once for each change from outside that moves the address. What the manager wrote itself switches no service,
+// but clients whose leases it made worthless are deauthenticated all the same.
+void CDhcpManager::OnInterfaceChanged()
+{
+    const KeyReading reading = ReadInterfaceKey();
+    bool moved = false;
+    bool clientsToRejoin = false;
+    {
+        CAutoLock lock(m_LedgerLock);
+        m_Ledger.TakeIn(reading);
+        moved = std::exchange(m_Ledger.outsideChange, false) && m_Ledger.outsideMoved;
+        m_Ledger.outsideMoved = false;
+        clientsToRejoin = std::exchange(m_Ledger.clientsToRejoin, false);
+    }
+    if (!m_LinkUp)
+        return;
+    if (moved) {
+        ProcessIcsMessage();
+        DeauthenticateConnectedPanDevices();
+        // The clients have heard of what the switch wrote, too.
+        CAutoLock lock(m_LedgerLock);
+        m_Ledger.clientsToRejoin = false;
+    } else if (clientsToRejoin) {
+        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
         DeauthenticateConnectedPanDevices();
     }
 }
 
 // Connection sharing brings a DHCP server of its own, so ours runs exactly while sharing is off.
-void CDhcpManager::ProcessIcsMessage(bool isOwnChange)
+void CDhcpManager::ProcessIcsMessage()
 {
-    if (isOwnChange) {
-        TRACE_INFO("CDhcpManager:ProcessIcsMessage IP Address being assigned by CP\n");
-        return;
-    }
     TRACE_INFO("CDhcpManager: Start processing the Ics change message\n");
 
     const bool shared = IsICSEnabled();

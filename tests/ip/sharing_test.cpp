@@ -167,6 +167,131 @@ TEST_F(ConnectionSharing, RefusedSwitchLeavesTheSharingAsItFoundIt)
     }
 }
 
+// Windows lists connections that cannot be shared at all. The sides are those of Wired and the adapter, and the
+// request names Wired. The connection that cannot be read is listed after both, and then ahead of every other.
+TEST_F(ConnectionSharing, ConnectionWhoseSharingCannotBeReadHoldsNoSideUnlessTheRequestSwitchesIt)
+{
+    using enum Sharing;
+    constexpr HRESULT kCannotBeShared = E_NOINTERFACE;
+    const std::string own = Wireless().name;
+    struct Case {
+        const char* way;
+        bool enable;
+        std::vector<Sharing> before;
+        // Of the connection that cannot be read, with the calls that fail for it.
+        Sharing itsSide;
+        std::vector<std::string> itsFailures;
+        std::vector<std::string> otherFailures;
+        HRESULT result;
+        std::vector<Sharing> after;
+        Sharing itsSideAfter = Off;
+    };
+    const std::vector<std::string> noConfiguration = {"get_INetSharingConfigurationForINetConnection"};
+    const std::vector<std::string> unreadable = {"get_SharingEnabled", "EnableSharing", "DisableSharing"};
+    const Case cases[] = {
+        {"on, beside one without a configuration", true, {Off, Off}, Off, noConfiguration, {}, S_OK, {Public, Private}},
+        {"off, beside one without a configuration",
+         false,
+         {Public, Private},
+         Off,
+         noConfiguration,
+         {},
+         S_OK,
+         {Off, Off}},
+        {"on, beside one whose side cannot be read", true, {Off, Off}, Off, unreadable, {}, S_OK, {Public, Private}},
+        {"off, beside one whose side cannot be read", false, {Public, Private}, Off, unreadable, {}, S_OK, {Off, Off}},
+        {"on, private step refused: given back past it",
+         true,
+         {Off, Off},
+         Off,
+         noConfiguration,
+         {"EnableSharing " + own},
+         E_ACCESSDENIED,
+         {Off, Off}},
+        {"off, own step refused: given back past it",
+         false,
+         {Public, Private},
+         Off,
+         noConfiguration,
+         {"DisableSharing " + own},
+         E_ACCESSDENIED,
+         {Public, Private}},
+        // Still failures, before any step.
+        {"on, the own side cannot be read",
+         true,
+         {Off, Off},
+         Off,
+         {},
+         {"get_SharingEnabled " + own},
+         kCannotBeShared,
+         {Off, Off}},
+        {"off, the own side cannot be read",
+         false,
+         {Public, Private},
+         Off,
+         {},
+         {"get_SharingEnabled " + own},
+         kCannotBeShared,
+         {Public, Private}},
+        {"on, the named one has no configuration",
+         true,
+         {Off, Off},
+         Off,
+         {},
+         {"get_INetSharingConfigurationForINetConnection Wired"},
+         kCannotBeShared,
+         {Off, Off}},
+        {"on, the named side cannot be read",
+         true,
+         {Public, Off},
+         Off,
+         {},
+         {"get_SharingEnabled Wired"},
+         kCannotBeShared,
+         {Public, Off}},
+        // Its share still ends when sharing is switched off.
+        {"off, beside one that is shared but whose side cannot be read",
+         false,
+         {Off, Private},
+         Public,
+         {"get_SharingConnectionType"},
+         {},
+         S_OK,
+         {Off, Off}},
+    };
+    for (const auto& [name, listedFirst] : {std::pair{"Incoming", false}, std::pair{"Dial-up", true}}) {
+        const std::string unshareable = name;
+        const GUID itsGuid = network.Add({.name = unshareable}, listedFirst);
+        List();
+        for (const Case& test : cases) {
+            SCOPED_TRACE(unshareable + ": " + test.way);
+            network.SetSharing(wired, test.before[0]);
+            network.SetSharing(adapter.guid, test.before[1]);
+            network.SetSharing(itsGuid, test.itsSide);
+            std::vector<std::string> failing = test.otherFailures;
+            for (const std::string& call : test.itsFailures)
+                failing.push_back(call + " " + unshareable);
+            for (const std::string& call : failing)
+                network.Fail(call, call.ends_with(unshareable) ? kCannotBeShared : test.result);
+            const size_t steps = network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size();
+
+            EXPECT_EQ(IcsSetSharing(list, record, test.enable, "Wired"), test.result);
+            for (const std::string& call : failing)
+                network.Fail(call, 0);
+            EXPECT_EQ(Sides(), test.after);
+            EXPECT_EQ(network.Get(itsGuid).sharing, test.itsSideAfter);
+            if (test.result == kCannotBeShared) {
+                EXPECT_EQ(network.Calls("EnableSharing").size() + network.Calls("DisableSharing").size(), steps);
+            }
+            EXPECT_THAT(network.Calls("EnableSharing " + unshareable), IsEmpty());
+            if (test.itsSide == Off) {
+                EXPECT_THAT(network.Calls("DisableSharing " + unshareable), IsEmpty());
+            }
+        }
+        network.SetSharing(itsGuid, Off);
+    }
+}
+
 TEST_F(ConnectionSharing, AdapterWhoseConnectionWasNotListedSharesNothing)
 {
     List();

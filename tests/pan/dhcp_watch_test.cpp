@@ -2,6 +2,9 @@
 
 #include "base/system_text.h"
 
+#include <future>
+#include <mutex>
+
 namespace sim::pan {
 namespace {
 
@@ -187,6 +190,259 @@ TEST_F(SharingWatch, RemovalWaitsForAChangeThatCallsBackIntoTheDll)
     removal.get();
     EXPECT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
 }
+
+// What the DLL writes under the interface's key, and what writes from outside land beside it. Each case runs on a
+// machine of its own, with a phone joined once its scene is set.
+class WatchBesideTheDllsOwnWrites;
+
+struct WatchCase {
+    const char* name;
+    void (*scene)(WatchBesideTheDllsOwnWrites&);
+    void (*change)(WatchBesideTheDllsOwnWrites&);
+    DWORD stateAfter;
+    // For the change: attempts to start the service, and how often every client was deauthenticated: by each of the
+    // watch's actions, and by an address that a program moved.
+    size_t starts;
+    size_t actions;
+    size_t switchEvents;
+};
+
+void PrintTo(const WatchCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class WatchBesideTheDllsOwnWrites : public DhcpTest, public testing::WithParamInterface<WatchCase> {
+public:
+    using DhcpTest::Ask;
+    using DhcpTest::dhcp;
+    using DhcpTest::machine;
+    using DhcpTest::network;
+    using DhcpTest::station;
+
+    // Long enough for the watch to act on what a change wrote, and for a loop to show.
+    static constexpr DWORD kActingMs = 1500;
+    static constexpr DWORD kQuietMs = 500;
+
+    struct Counts {
+        size_t wakes;
+        size_t starts;
+        size_t actions;
+        size_t switchEvents;
+    };
+
+    void SetUp() override
+    {
+        machine.module.Hook("StartServiceA", [this](SC_HANDLE handle, DWORD count, const char** arguments) -> BOOL {
+            ++starts;
+            if (const auto during = TakeDuringStart())
+                during();
+            if (refuseStarts) {
+                SetLastError(ERROR_SERVICE_DISABLED);
+                return FALSE;
+            }
+            return StartServiceA(handle, count, arguments);
+        });
+        DhcpTest::SetUp();
+    }
+
+    Counts Count() const
+    {
+        return {machine.traces.Find(kNotified).size(), starts, station.driver.Requests(kOidDeviceList).size(),
+                machine.provider.Events(kDhcpServiceChangedEvent).size()};
+    }
+
+    void UpWithTheService() { ASSERT_TRUE(BringUp() && dhcp.WaitForState(SERVICE_RUNNING)); }
+
+    // Five starts are refused on the way up.
+    void UpWithoutTheService()
+    {
+        refuseStarts = true;
+        ASSERT_TRUE(BringUp());
+    }
+
+    void SharingOn()
+    {
+        ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
+        ASSERT_TRUE(dhcp.WaitForState(SERVICE_STOPPED));
+        Sleep(kActingMs);
+    }
+
+    void Switch(bool on) { ASSERT_TRUE(Ask(kSwitchDhcpService, {on}).Succeeded()); }
+    // With a profile that asks for the server; the address is the configured one.
+    void AssignAddress(const std::string& address)
+    {
+        kDhcpServerKey.SetText("AdapterIP", address);
+        ASSERT_TRUE(Ask(kAssignAddress, Bytes(3660).PutU32(2420, 1)).Succeeded());
+    }
+    void WriteFromOutside(const char* value, const std::string& text)
+    {
+        settings.Set(value, REG_MULTI_SZ, Bytes::FromText(text).AddU16(0));
+    }
+    // Written while the stop holds the main lock, ahead of its removal of the address.
+    void StopWithAWriteFromOutside(const char* value, std::string text)
+    {
+        machine.module.Hook("ControlService",
+                            [this, value, text](SC_HANDLE handle, DWORD code, SERVICE_STATUS* status) {
+                                WriteFromOutside(value, text);
+                                return ControlService(handle, code, status);
+                            });
+        Switch(false);
+    }
+
+    void DuringStart(std::function<void()> during)
+    {
+        const std::lock_guard lock(m_DuringLock);
+        m_DuringStart = std::move(during);
+    }
+
+    std::atomic<bool> refuseStarts = false;
+    std::atomic<size_t> starts = 0;
+    const Key settings = kTcpipInterfacesKey / tavrix::GuidToString(station.guid);
+
+private:
+    std::function<void()> TakeDuringStart()
+    {
+        const std::lock_guard lock(m_DuringLock);
+        return std::exchange(m_DuringStart, nullptr);
+    }
+
+    std::mutex m_DuringLock;
+    std::function<void()> m_DuringStart;
+};
+
+TEST_P(WatchBesideTheDllsOwnWrites, ActsOnceOnEachChangeFromOutsideAndOnNoneOfItsOwn)
+{
+    const WatchCase& test = GetParam();
+    test.scene(*this);
+    clients.Join({kPhone});
+    const Counts before = Count();
+
+    test.change(*this);
+    Sleep(kActingMs);
+    const Counts after = Count();
+    EXPECT_EQ(dhcp.State(), test.stateAfter);
+    EXPECT_EQ(after.starts - before.starts, test.starts);
+    EXPECT_EQ(after.actions - before.actions, test.actions);
+    EXPECT_EQ(after.switchEvents - before.switchEvents, test.switchEvents);
+    EXPECT_LE(after.wakes - before.wakes, 3u);
+    Sleep(kQuietMs);
+    EXPECT_EQ(Count().wakes, after.wakes) << "the watch falls quiet";
+}
+
+using Watch = WatchBesideTheDllsOwnWrites;
+
+const WatchCase kWatchCases[] = {
+    // The DLL's own writes, and what follows them.
+    {"OutsideWriteAfterFiveRefusedStarts", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_STOPPED, 1, 1, 0},
+    {"SharingEndsWhileTheServiceCannotStart",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+         t.refuseStarts = true;
+     },
+     [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_STOPPED, 1, 1, 0},
+    {"StopAskedForWhileTheAccessPointRuns", [](Watch& t) { t.UpWithTheService(); }, [](Watch& t) { t.Switch(false); },
+     SERVICE_STOPPED, 0, 1, 0},
+    {"StartAskedForAfterFiveRefusedStarts",
+     [](Watch& t) {
+         t.UpWithoutTheService();
+         t.refuseStarts = false;
+     },
+     [](Watch& t) { t.Switch(true); }, SERVICE_RUNNING, 1, 1, 0},
+    {"AddressAssignedThroughWmi",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.dhcp.Stop();
+     },
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 1, 0},
+    {"AddressAssignedThroughTheRegistry",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.dhcp.Stop();
+         t.network.Fail("ConnectServer", E_ACCESSDENIED);
+     },
+     [](Watch& t) { t.AssignAddress("10.9.8.7"); }, SERVICE_STOPPED, 0, 1, 0},
+    {"AddressThatIsThereAlready", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.AssignAddress(kServerAddress); }, SERVICE_RUNNING, 0, 0, 0},
+    // Changes from outside, also beside the DLL's own.
+    {"SharingBegins", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { ASSERT_TRUE(StartSharing(t.machine, t.station, "Wired").Succeeded()); }, SERVICE_STOPPED, 0, 1, 1},
+    {"SharingEnds",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_RUNNING, 1, 1, 1},
+    {"OutsideAddressBesideTheRunningService", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.WriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_RUNNING, 0, 1, 0},
+    {"OutsideWriteRightAfterTheAddressOfARefusedStart", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) {
+         t.DuringStart([&t] { t.WriteFromOutside("NameServer", "10.0.0.54"); });
+         t.WriteFromOutside("NameServer", "10.0.0.53");
+     },
+     SERVICE_STOPPED, 1, 1, 0},
+    // Taken for the stop's own: only a switch of sharing stays news while the DLL writes.
+    {"OutsideWriteWhileAStopIsUnderWay", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.StopWithAWriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_STOPPED, 0, 1, 0},
+    {"OutsideAddressWhileAStopIsUnderWay", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.StopWithAWriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_STOPPED, 0, 1, 0},
+    // Once the stop has the main lock, and before it has begun to switch: the stop comes last, and stands.
+    {"SharingEndsJustBeforeAStop",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) {
+         auto once = std::make_shared<std::atomic<bool>>(true);
+         t.machine.module.Hook("CoCreateInstance",
+                               [&t, once](REFCLSID type, IUnknown* outer, DWORD context, REFIID id, void** made) {
+                                   if (once->exchange(false))
+                                       t.network.SetSharing(t.station.guid, Sharing::Off);
+                                   return CoCreateInstance(type, outer, context, id, made);
+                               });
+         t.Switch(false);
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+    // Sharing's switch comes after the stop began, and moves the service.
+    {"SharingEndsWhileAStopIsUnderWay",
+     [](Watch& t) {
+         t.UpWithTheService();
+         t.SharingOn();
+     },
+     [](Watch& t) {
+         auto once = std::make_shared<std::atomic<bool>>(true);
+         t.machine.module.Hook("QueryServiceStatus", [&t, once](SC_HANDLE handle, SERVICE_STATUS* status) -> BOOL {
+             if (once->exchange(false))
+                 t.network.SetSharing(t.station.guid, Sharing::Off);
+             return QueryServiceStatus(handle, status);
+         });
+         t.Switch(false);
+     },
+     SERVICE_RUNNING, 1, 1, 1},
+    {"RefusedStartAskedFor", [](Watch& t) { t.UpWithoutTheService(); },
+     [](Watch& t) { EXPECT_FALSE(t.Ask(kSwitchDhcpService, {true}).Succeeded()); }, SERVICE_STOPPED, 1, 0, 0},
+    {"OutsideWriteThatLeavesTheAddress", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_RUNNING, 0, 0, 0},
+    {"SharingBeginsWhileAStopTakesTheAddressAway", [](Watch& t) { t.UpWithTheService(); },
+     [](Watch& t) {
+         constexpr char kHold[] = "TavrixTestNetshHold";
+         const Handle hold(CreateEventA(nullptr, TRUE, FALSE, kHold));
+         t.network.HoldCommands(kHold);
+         const size_t commands = t.network.Calls("netsh").size();
+         auto stop = std::async(std::launch::async, [&t] { return t.Ask(kSwitchDhcpService, {false}); });
+         EXPECT_TRUE(WaitUntil([&] { return t.network.Calls("netsh").size() > commands; }));
+         t.network.SetSharing(t.station.guid, Sharing::Private);
+         t.network.HoldCommands("");
+         SetEvent(hold.get());
+         EXPECT_TRUE(stop.get().Succeeded());
+     },
+     SERVICE_STOPPED, 0, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(, WatchBesideTheDllsOwnWrites, testing::ValuesIn(kWatchCases),
+                         [](const auto& test) { return test.param.name; });
 
 } // namespace
 } // namespace sim::pan
