@@ -213,6 +213,50 @@ TEST_F(PostAssociation, NewConnectionStartsItsOwnSupplicantWhileARoamGoesOnWithT
     ExpectEach(cases);
 }
 
+TEST_F(PostAssociation, OldConnectionsWordWhileItsSessionStopsReachesNothingOfTheNewOne)
+{
+    // The word comes from inside the first stop of the session plug-in in the story: the old supplicant's success, or
+    // the plug-in's own result. Only the new connection's keys may reach the plug-in.
+    const struct {
+        const char* story;
+        char word;
+        size_t starts;
+        size_t stops = 0;
+    } cases[] = {
+        {"PNPSs", 'S', 2, 1},
+        {"P.NPSs", 'S', 2},
+        {"PNPSs", 'i', 2, 1},
+        {"P.NPSs", 'i', 2},
+        // The plug-in's failure does not outlast a new connection that is refused, a reset between the connections
+        // stops the plug-in once the supplicant's state has ended, and a roam keeps its supplicant.
+        {"P.nPSs", 'f', 2},
+        {"P!NPSs", 'S', 2, 1},
+        {"P!NPSs", 'i', 2, 1},
+        {"P.PSs", 'S', 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(Format("%s, %c", row.story, row.word));
+        Play("!N");
+        DrainEvents();
+        service.calls.Clear();
+        const size_t keysBefore = session.Events(kKeysEvent).size();
+        session.On(Plugin::kStop, [this, word = row.word, said = false](const PluginCall&) mutable {
+            if (!std::exchange(said, true))
+                Play(std::string(1, word));
+            return S_OK;
+        });
+        const Outcome step = Play(row.story);
+        session.On(Plugin::kStop, {});
+        DrainEvents();
+
+        EXPECT_THAT(Endings(step), ElementsAre(kOpen));
+        EXPECT_EQ(session.Events(kKeysEvent).size() - keysBefore, 1u);
+        EXPECT_EQ(service.Calls(Api::StartOneX).size(), row.starts);
+        EXPECT_EQ(service.Calls(Api::StopOneX).size(), row.stops);
+        EXPECT_THAT(machine.violations.Take(), IsEmpty());
+    }
+}
+
 TEST_F(PostAssociation, SupplicantResultThatTheStepDidNotWaitForIsDropped)
 {
     const Story cases[] = {
