@@ -8,6 +8,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 Bytes Padded(Bytes frame, size_t size)
 {
@@ -96,12 +97,36 @@ TEST_F(Frames, LatestKeyFrameThatOvertakesTheSupplicantFollowsTheKeysOnce)
 
 TEST_F(Frames, KeyFrameOfAnEarlierConnectionIsNotReplayed)
 {
-    Receive(KeyFrame());
-    Disconnect(machine, adapter);
-    PlayKeyExchange(service, session);
-    ASSERT_TRUE(Connect(machine, adapter, enterprise));
-    service.Settle();
-    EXPECT_THAT(FramesAtPlugin(), IsEmpty());
+    // The earlier connection's frame comes while its supplicant is at work, or while its session plug-in stops for
+    // the new connection.
+    const struct {
+        const char* end;
+        bool stopped;
+        bool whileThePluginStops;
+    } cases[] = {
+        {"stop and reset", true, false},
+        {"new connection alone", false, false},
+        {"new connection alone, frame while the plug-in stops", false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.end);
+        Disconnect(machine, adapter);
+        ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+        const size_t earlier = FramesAtPlugin().size();
+
+        if (row.whileThePluginStops)
+            session.On(Plugin::kStop, [this](const PluginCall&) { return static_cast<long>(Receive(KeyFrame(1))); });
+        else
+            Receive(KeyFrame(1));
+        if (row.stopped)
+            Disconnect(machine, adapter);
+        ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        session.On(Plugin::kStop, {});
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+        service.OnexIndicateResult(adapter);
+        EXPECT_THAT(FramesAtPlugin(), SizeIs(earlier));
+    }
 }
 
 TEST_F(Frames, KeyFrameIsNotReplayedAfterAStopOrAReset)
