@@ -113,9 +113,11 @@ try {
     } else if (!channel.copied.IsSet()) {
         VowDebugLog(measurement.discarding);
     } else {
+        // Written first, as nothing between the resets and the set may fail: the consumer would never be woken, and
+        // the copied event that it waits to set again would drop every later event of the kind.
+        VowDebugLog(measurement.copying);
         channel.copied.Reset();
         channel.ready.Reset();
-        VowDebugLog(measurement.copying);
         CopyBytes(channel.section.View(), record);
         channel.ready.Set();
     }
