@@ -139,6 +139,9 @@ void CBasicAdapter::EndLastConnection()
 void CBasicAdapter::BeginPreAssociation(HANDLE connection)
 {
     TRACE_INFO("CBasicAdapter::PerformPreAssociate - Setting m_AssocContext.hConnection\r\n");
+    // A key frame that came while the profile was rebuilt is the last access point's. Dropped before the step's lock
+    // is taken, as the receive lock is only ever taken first.
+    DropSavedKeyFrame();
     CAutoLock lock(m_csPostAssoc);
     m_AssocContext.State = ConnectionStep::PreAssociation;
     m_AssocContext.hConnection = connection;

@@ -8,7 +8,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::SizeIs;
 
 Bytes Padded(Bytes frame, size_t size)
 {
@@ -95,37 +94,57 @@ TEST_F(Frames, LatestKeyFrameThatOvertakesTheSupplicantFollowsTheKeysOnce)
     EXPECT_THAT(FramesAtPlugin(), ElementsAre(KeyFrame(2), KeyFrame(3)));
 }
 
-TEST_F(Frames, KeyFrameOfAnEarlierConnectionIsNotReplayed)
+TEST_F(Frames, KeyFrameIsReplayedOnlyToTheConnectionItCameIn)
 {
-    // The earlier connection's frame comes while its supplicant is at work, or while its session plug-in stops for
-    // the new connection.
+    enum class Comes { WhileTheSupplicantWorks, WhileThePluginStops, WhileTheNewProfileIsBuilt, AfterTheNewStepBegan };
+    // Only a frame that overtakes the new connection's own supplicant follows its keys.
     const struct {
-        const char* end;
+        const char* story;
         bool stopped;
-        bool whileThePluginStops;
+        Comes comes;
+        bool replayed = false;
     } cases[] = {
-        {"stop and reset", true, false},
-        {"new connection alone", false, false},
-        {"new connection alone, frame while the plug-in stops", false, true},
+        {"stop and reset", true, Comes::WhileTheSupplicantWorks},
+        {"new connection alone", false, Comes::WhileTheSupplicantWorks},
+        {"new connection alone, frame while the plug-in stops", false, Comes::WhileThePluginStops},
+        {"new connection alone, frame while the new profile is built", false, Comes::WhileTheNewProfileIsBuilt},
+        {"new connection alone, frame of the new one", false, Comes::AfterTheNewStepBegan, true},
     };
+    constexpr int kConversionBufferSize = 9999;
+    std::atomic<bool> building = false;
+    machine.module.Hook("WideCharToMultiByte", [this, &building](UINT page, DWORD flags, LPCWCH wide, int wideSize,
+                                                                 LPSTR narrow, int narrowSize, LPCCH fallback,
+                                                                 LPBOOL used) {
+        const int result = WideCharToMultiByte(page, flags, wide, wideSize, narrow, narrowSize, fallback, used);
+        // The new step's section is being converted.
+        if (narrow && narrowSize >= kConversionBufferSize && building.exchange(false))
+            Receive(KeyFrame(1));
+        return result;
+    });
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.end);
+        SCOPED_TRACE(row.story);
         Disconnect(machine, adapter);
         ASSERT_TRUE(Associate(machine, adapter, enterprise));
         ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
-        const size_t earlier = FramesAtPlugin().size();
+        std::vector<Bytes> expected = FramesAtPlugin();
 
-        if (row.whileThePluginStops)
-            session.On(Plugin::kStop, [this](const PluginCall&) { return static_cast<long>(Receive(KeyFrame(1))); });
-        else
+        if (row.comes == Comes::WhileTheSupplicantWorks)
             Receive(KeyFrame(1));
+        if (row.comes == Comes::WhileThePluginStops)
+            session.On(Plugin::kStop, [this](const PluginCall&) { return static_cast<long>(Receive(KeyFrame(1))); });
         if (row.stopped)
             Disconnect(machine, adapter);
+        building = row.comes == Comes::WhileTheNewProfileIsBuilt;
         ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        EXPECT_FALSE(building);
         session.On(Plugin::kStop, {});
+        if (row.comes == Comes::AfterTheNewStepBegan)
+            Receive(KeyFrame(2));
         ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
         service.OnexIndicateResult(adapter);
-        EXPECT_THAT(FramesAtPlugin(), SizeIs(earlier));
+        if (row.replayed)
+            expected.push_back(KeyFrame(2));
+        EXPECT_EQ(FramesAtPlugin(), expected);
     }
 }
 
