@@ -112,4 +112,10 @@ bool SetNamedEvent(const std::string& name)
     return event && SetEvent(event.get());
 }
 
+bool ResetNamedEvent(const std::string& name)
+{
+    const Handle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str()));
+    return event && ResetEvent(event.get());
+}
+
 } // namespace sim

@@ -49,5 +49,6 @@ private:
 bool IsEventSet(const std::string& name);
 // False when there is no event of that name.
 bool SetNamedEvent(const std::string& name);
+bool ResetNamedEvent(const std::string& name);
 
 } // namespace sim

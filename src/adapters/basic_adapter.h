@@ -347,6 +347,8 @@ private:
     bool m_PostAssocDecided = false;
     // Since the last post-association began, the driver has begun another association, or a roam.
     bool m_NewAssociationBegun = false;
+    // A new connection has begun and its step has not: nothing more starts or decides anything for the last step.
+    bool m_LastStepEnded = false;
 
     // Under m_csReceive
     bool m_ReceiveEnabled = false;

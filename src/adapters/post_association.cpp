@@ -82,6 +82,7 @@ void CBasicAdapter::BeginPostAssociation(HANDLE securitySession, const MacAddres
         m_PostAssocPending = false;
         m_PostAssocDecided = false;
         m_NewAssociationBegun = false;
+        m_LastStepEnded = false;
     }
     PulseGlobalEvent("Global\\OLVAST_ASSOC_COMP_EVENT", EventBit::LinkUp);
     PulseProviderEvent(ProviderEvent::AssociationComplete);
@@ -152,9 +153,9 @@ DWORD CBasicAdapter::ReportPostAssociation(AssociationContext session, StepOutco
 DWORD CBasicAdapter::StartOneX()
 {
     {
-        // Started after a reset, the supplicant would pass for the next connection's.
+        // Started after a reset or once a new connection has begun, the supplicant would pass for the next one's.
         CAutoLock lock(m_csPostAssoc);
-        if (m_AssocContext.State == ConnectionStep::Idle)
+        if (m_AssocContext.State == ConnectionStep::Idle || m_LastStepEnded)
             return ERROR_CANCELLED;
         m_OneXState = OneXState::Started;
     }
@@ -282,6 +283,10 @@ DWORD CBasicAdapter::FinishKeyExchange(StepOutcome outcome)
     AssociationContext session;
     {
         CAutoLock lock(m_csPostAssoc);
+        if (m_LastStepEnded) {
+            TRACE_INFO("Dropping the key-exchange result: its connection has ended");
+            return ERROR_SUCCESS;
+        }
         const bool live = m_AssocContext.State == ConnectionStep::PostAssociation;
         const bool awaited = std::exchange(m_PostAssocPending, false);
         // Once a roam or an association has begun, the result is the next access point's, even before the old step

@@ -114,19 +114,24 @@ bool CBasicAdapter::RebuildCurrentProfile(const DOT11EXT_IHV_PROFILE_PARAMS& par
 // queued for it, its supplicant, a key result or key frame that waits, nor, on the a/b/g adapters, a held key.
 void CBasicAdapter::EndLastConnection()
 {
-    StopKeyExchangeSession();
-    DropSavedKeyFrame();
     bool supplicantRuns = false;
     {
+        // Ended before the plug-in is stopped, which may take its time: a result of the old supplicant, or a supplicant
+        // that the plug-in asks for on its way out, would pass for this connection's. Keys already being handed over
+        // are queued before the session ends, and so go with it.
+        CAutoLock receiving(m_csReceive);
         CAutoLock lock(m_csPostAssoc);
         // A stop or a reset has ended the service's run of it; with neither, the one that this adapter started runs on.
         supplicantRuns = m_OneXState.exchange(OneXState::NotStarted) == OneXState::Started &&
                          m_AssocContext.State == ConnectionStep::PostAssociation;
-        // Also the last word of the plug-in that has just been stopped.
+        m_LastStepEnded = true;
         m_DeferredKeyResult.reset();
         m_PostAssocPending = false;
         m_NewAssociationBegun = false;
     }
+    StopKeyExchangeSession();
+    // Also one that came while the plug-in stopped.
+    DropSavedKeyFrame();
     if (supplicantRuns)
         CallService(g_Dot11ExtAPIs.Dot11ExtStopOneX);
 }
@@ -134,10 +139,14 @@ void CBasicAdapter::EndLastConnection()
 void CBasicAdapter::BeginPreAssociation(HANDLE connection)
 {
     TRACE_INFO("CBasicAdapter::PerformPreAssociate - Setting m_AssocContext.hConnection\r\n");
+    // A key frame that came while the profile was rebuilt is the last access point's. Dropped before the step's lock
+    // is taken, as the receive lock is only ever taken first.
+    DropSavedKeyFrame();
     CAutoLock lock(m_csPostAssoc);
     m_AssocContext.State = ConnectionStep::PreAssociation;
     m_AssocContext.hConnection = connection;
     m_AssocContext.SetPreAssocOutcome({});
+    m_LastStepEnded = false;
     // Whatever came while the profile was rebuilt.
     m_DeferredKeyResult.reset();
     m_PostAssocPending = false;

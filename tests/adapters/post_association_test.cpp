@@ -1,6 +1,7 @@
 #include "tests/adapters/connection_fixture.h"
 #include "tests/support/freed_memory.h"
 
+#include <chrono>
 #include <future>
 #include <span>
 
@@ -211,6 +212,95 @@ TEST_F(PostAssociation, NewConnectionStartsItsOwnSupplicantWhileARoamGoesOnWithT
         {"PSs.Ps", {kOpen}, 1},
     };
     ExpectEach(cases);
+}
+
+TEST_F(PostAssociation, OldConnectionsWordWhileItsSessionStopsReachesNothingOfTheNewOne)
+{
+    // The word comes from inside the first stop of the session plug-in in the story: the old supplicant's success, or
+    // the plug-in's own result. Only the new connection's keys may reach the plug-in.
+    const struct {
+        const char* story;
+        char word;
+        size_t starts;
+        size_t stops = 0;
+    } cases[] = {
+        {"PNPSs", 'S', 2, 1},
+        {"P.NPSs", 'S', 2},
+        {"PNPSs", 'i', 2, 1},
+        {"P.NPSs", 'i', 2},
+        // The plug-in's failure does not outlast a new connection that is refused, a reset between the connections
+        // stops the plug-in once the supplicant's state has ended, and a roam keeps its supplicant.
+        {"P.nPSs", 'f', 2},
+        {"P!NPSs", 'S', 2, 1},
+        {"P!NPSs", 'i', 2, 1},
+        {"P.PSs", 'S', 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(Format("%s, %c", row.story, row.word));
+        Play("!N");
+        DrainEvents();
+        service.calls.Clear();
+        const size_t keysBefore = session.Events(kKeysEvent).size();
+        session.On(Plugin::kStop, [this, word = row.word, said = false](const PluginCall&) mutable {
+            if (!std::exchange(said, true))
+                Play(std::string(1, word));
+            return S_OK;
+        });
+        const Outcome step = Play(row.story);
+        session.On(Plugin::kStop, {});
+        DrainEvents();
+
+        EXPECT_THAT(Endings(step), ElementsAre(kOpen));
+        EXPECT_EQ(session.Events(kKeysEvent).size() - keysBefore, 1u);
+        EXPECT_EQ(service.Calls(Api::StartOneX).size(), row.starts);
+        EXPECT_EQ(service.Calls(Api::StopOneX).size(), row.stops);
+        EXPECT_THAT(machine.violations.Take(), IsEmpty());
+    }
+}
+
+TEST_F(PostAssociation, KeysBeingHandedOverWhenANewConnectionBeginsGoWithTheOldSession)
+{
+    constexpr uint32_t kPmkidEvent = 7;
+    constexpr size_t kKeyRecordHead = 16;
+    // Long enough for a new connection that does not wait for the keys to get past them.
+    constexpr auto kNewConnectionGetsAhead = std::chrono::milliseconds(300);
+    const OneXResult keys{.sendKey = Bytes(37, 1), .receiveKey = Bytes(41, 2)};
+    // The key record grows to this once it takes the send key: the supplicant's thread is then handing over its keys.
+    const size_t recordWithTheSendKey = kKeyRecordHead + keys.sendKey.size();
+    Play("!NP");
+    DrainEvents();
+
+    std::atomic<DWORD> supplicantThread = 0;
+    std::atomic<bool> held = false;
+    const Handle atRecord(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const Handle letGo(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    machine.module.Hook("malloc", [&](size_t size) {
+        if (GetCurrentThreadId() == supplicantThread && size == recordWithTheSendKey && !held.exchange(true)) {
+            SetEvent(atRecord.get());
+            WaitForSingleObject(letGo.get(), kPatienceMs);
+        }
+        return malloc(size);
+    });
+    // The plug-in is busy, so that what is queued for it waits there.
+    const size_t keysBefore = session.Events(kKeysEvent).size();
+    std::promise<void> busy = session.HoldFirstEvent(kPmkidEvent);
+    const size_t pmkids = session.Events(kPmkidEvent).size();
+    service.ReceiveIndication(adapter, IndicationTypePmkidCandidateList, Bytes(12));
+    ASSERT_TRUE(session.WaitForEvent(kPmkidEvent, pmkids + 1));
+
+    auto supplicant = std::async(std::launch::async, [&] {
+        supplicantThread = GetCurrentThreadId();
+        EXPECT_EQ(service.OnexIndicateResult(adapter, keys), 0u);
+    });
+    ASSERT_EQ(WaitForSingleObject(atRecord.get(), kPatienceMs), WAIT_OBJECT_0);
+    auto connect = std::async(std::launch::async, [&] { EXPECT_TRUE(Associate(machine, adapter, enterprise)); });
+    connect.wait_for(kNewConnectionGetsAhead);
+    SetEvent(letGo.get());
+    supplicant.get();
+    connect.get();
+    busy.set_value();
+    DrainEvents();
+    EXPECT_EQ(session.Events(kKeysEvent).size() - keysBefore, 0u);
 }
 
 TEST_F(PostAssociation, SupplicantResultThatTheStepDidNotWaitForIsDropped)

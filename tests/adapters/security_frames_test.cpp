@@ -94,14 +94,58 @@ TEST_F(Frames, LatestKeyFrameThatOvertakesTheSupplicantFollowsTheKeysOnce)
     EXPECT_THAT(FramesAtPlugin(), ElementsAre(KeyFrame(2), KeyFrame(3)));
 }
 
-TEST_F(Frames, KeyFrameOfAnEarlierConnectionIsNotReplayed)
+TEST_F(Frames, KeyFrameIsReplayedOnlyToTheConnectionItCameIn)
 {
-    Receive(KeyFrame());
-    Disconnect(machine, adapter);
-    PlayKeyExchange(service, session);
-    ASSERT_TRUE(Connect(machine, adapter, enterprise));
-    service.Settle();
-    EXPECT_THAT(FramesAtPlugin(), IsEmpty());
+    enum class Comes { WhileTheSupplicantWorks, WhileThePluginStops, WhileTheNewProfileIsBuilt, AfterTheNewStepBegan };
+    // Only a frame that overtakes the new connection's own supplicant follows its keys.
+    const struct {
+        const char* story;
+        bool stopped;
+        Comes comes;
+        bool replayed = false;
+    } cases[] = {
+        {"stop and reset", true, Comes::WhileTheSupplicantWorks},
+        {"new connection alone", false, Comes::WhileTheSupplicantWorks},
+        {"new connection alone, frame while the plug-in stops", false, Comes::WhileThePluginStops},
+        {"new connection alone, frame while the new profile is built", false, Comes::WhileTheNewProfileIsBuilt},
+        {"new connection alone, frame of the new one", false, Comes::AfterTheNewStepBegan, true},
+    };
+    constexpr int kConversionBufferSize = 9999;
+    std::atomic<bool> building = false;
+    machine.module.Hook("WideCharToMultiByte", [this, &building](UINT page, DWORD flags, LPCWCH wide, int wideSize,
+                                                                 LPSTR narrow, int narrowSize, LPCCH fallback,
+                                                                 LPBOOL used) {
+        const int result = WideCharToMultiByte(page, flags, wide, wideSize, narrow, narrowSize, fallback, used);
+        // The new step's section is being converted.
+        if (narrow && narrowSize >= kConversionBufferSize && building.exchange(false))
+            Receive(KeyFrame(1));
+        return result;
+    });
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.story);
+        Disconnect(machine, adapter);
+        ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+        std::vector<Bytes> expected = FramesAtPlugin();
+
+        if (row.comes == Comes::WhileTheSupplicantWorks)
+            Receive(KeyFrame(1));
+        if (row.comes == Comes::WhileThePluginStops)
+            session.On(Plugin::kStop, [this](const PluginCall&) { return static_cast<long>(Receive(KeyFrame(1))); });
+        if (row.stopped)
+            Disconnect(machine, adapter);
+        building = row.comes == Comes::WhileTheNewProfileIsBuilt;
+        ASSERT_TRUE(Associate(machine, adapter, enterprise));
+        EXPECT_FALSE(building);
+        session.On(Plugin::kStop, {});
+        if (row.comes == Comes::AfterTheNewStepBegan)
+            Receive(KeyFrame(2));
+        ASSERT_EQ(service.PerformPostAssociate(adapter).result, 0u);
+        service.OnexIndicateResult(adapter);
+        if (row.replayed)
+            expected.push_back(KeyFrame(2));
+        EXPECT_EQ(FramesAtPlugin(), expected);
+    }
 }
 
 TEST_F(Frames, KeyFrameIsNotReplayedAfterAStopOrAReset)

@@ -637,6 +637,61 @@ TEST_F(PluginEvents, DropsAreTracedAtMostOnceASecondWithHowManyThereWere)
     }
 }
 
+TEST_F(PluginEvents, EventsThatGiveWayAreCountedAmongTheTracedDrops)
+{
+    constexpr char kFull[] = "Event queue full";
+    constexpr size_t kGivingWay = 5;
+    // One adapter fills the queue, and then its oldest events give way to the events that follow.
+    const struct {
+        const char* what;
+        const char* filling;
+        const char* following;
+        bool fromTheOther;
+    } kCases[] = {
+        {"probe requests, to a higher kind", kMessageProbeRequestReceived, kMessagePacketReceived, false},
+        {"link-ups, to another adapter within its share", kMessageLinkUp, kMessageLinkUp, true},
+    };
+    Plugin& plugin = Install(16);
+    // Each link down holds the host's thread until it is let go.
+    const auto letGo = std::make_shared<Event>(ResetMode::Auto);
+    plugin.On(Plugin::kOnEvent, [letGo](const PluginCall& call) {
+        return call.values[0] != 3 || letGo->Wait(sim::kPatienceMs) ? S_OK : E_FAIL;
+    });
+    StartWithAdapter();
+    ASSERT_EQ(host.KMMDL_AddAdapter(other), S_OK);
+    const auto post = [this](const PluginAdapter& poster, const char* message, size_t count) {
+        for (size_t posted = 0; posted < count; ++posted) {
+            message == kMessagePacketReceived ? host.PostReceivedFrame(poster, frame)
+                                              : host.PostEvent(poster, message, sim::Bytes{7});
+        }
+    };
+
+    ULONGLONG now = GetTickCount64();
+    const auto clock = sim::HookOwnImport("GetTickCount64", [&now] { return now; });
+    for (size_t round = 0; round < std::size(kCases); ++round) {
+        const auto& row = kCases[round];
+        SCOPED_TRACE(row.what);
+        host.PostEvent(*adapter, kMessageLinkDown);
+        ASSERT_TRUE(plugin.WaitForEvent(3, round + 1));
+        const size_t earlier = machine.traces.Find(kFull).size();
+        now += kDropTraceIntervalMs;
+
+        // The one past the bound is refused and traced at once; what gives way after it waits for its second.
+        post(*adapter, row.filling, kMaxQueuedEvents + 1);
+        ASSERT_THAT(machine.traces.Find(kFull), SizeIs(earlier + 1));
+        post(row.fromTheOther ? *other : *adapter, row.following, kGivingWay);
+        now += kDropTraceIntervalMs;
+        letGo->Set();
+
+        // The clock stands still, so the wait counts its own steps.
+        for (DWORD slept = 0; slept < sim::kPatienceMs && machine.traces.Find(kFull).size() < earlier + 2; ++slept)
+            Sleep(1);
+        const auto traces = machine.traces.Find(kFull);
+        EXPECT_THAT(traces.size() == earlier + 2 ? traces.back().text : "no trace",
+                    testing::HasSubstr(Format(" %u event(s) dropped", static_cast<unsigned>(kGivingWay))));
+    }
+}
+
 // Two ends of one adapter's session may overlap, as a reset comes without the main lock. Nothing that an end calls can
 // hold it half-way, so the later half of the slower end is taken here by hand, after the faster end and the next
 // session's posts.

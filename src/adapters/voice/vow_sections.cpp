@@ -1,6 +1,7 @@
 #include "adapters/voice/vow_sections.h"
 
 #include "adapters/voice/vow_debug.h"
+#include "base/scope_exit.h"
 #include "base/thread.h"
 #include "base/trace.h"
 
@@ -48,6 +49,31 @@ struct VowSections::DlsKind {
     const char* withoutSection = "ProcessVOWDLS_Request_Confirm: Error in getting the SharedMemory";
 };
 
+// A DLS kind's place on offer. Its holders are the delivery and, once that has started it, the wait for the consumer:
+// the place is free again when the last of them lets go, however each ends.
+class VowSections::DlsOffer {
+public:
+    DlsOffer(std::shared_ptr<DlsOffers> offers, size_t type)
+        : m_Offers(std::move(offers)), m_Type(type), m_Taken(!m_Offers->at(type).exchange(true))
+    {
+    }
+    DlsOffer(const DlsOffer&) = delete;
+    DlsOffer& operator=(const DlsOffer&) = delete;
+    ~DlsOffer()
+    {
+        if (m_Taken)
+            (*m_Offers)[m_Type] = false;
+    }
+
+    // False when another event of the kind is on offer.
+    bool IsTaken() const { return m_Taken; }
+
+private:
+    const std::shared_ptr<DlsOffers> m_Offers;
+    const size_t m_Type;
+    const bool m_Taken;
+};
+
 VowSections::Channel VowSections::Channel::Create(const Names& names, size_t size)
 {
     return {SharedSection(names.section, size), Event::Shared(ResetMode::Manual, names.ready),
@@ -87,9 +113,11 @@ try {
     } else if (!channel.copied.IsSet()) {
         VowDebugLog(measurement.discarding);
     } else {
+        // Written first, as nothing between the resets and the set may fail: the consumer would never be woken, and
+        // the copied event that it waits to set again would drop every later event of the kind.
+        VowDebugLog(measurement.copying);
         channel.copied.Reset();
         channel.ready.Reset();
-        VowDebugLog(measurement.copying);
         CopyBytes(channel.section.View(), record);
         channel.ready.Set();
     }
@@ -131,9 +159,9 @@ void VowSections::ProcessVOWSnifferStats(const MacAddress& adapter, ByteSpan dat
 void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSpan data)
 {
     VowDebugLog(kind.entering);
-    const size_t index = static_cast<size_t>(kind.type);
-    std::atomic<bool>& offered = m_DlsOffered->at(index);
-    if (offered.exchange(true)) {
+    // Made before the place is taken, so that nothing between them can fail.
+    auto offer = std::make_shared<DlsOffer>(m_DlsOffered, static_cast<size_t>(kind.type));
+    if (!offer->IsTaken()) {
         TRACE_INFO_TEXT(kDlsDiscarding);
         VowDebugLog(kDlsDiscarding);
     } else if (const auto channel = std::make_shared<Channel>(Channel::Create(kind.names, sizeof(DLS_RECORD)));
@@ -145,21 +173,20 @@ void VowSections::Deliver(const DlsKind& kind, const MacAddress& adapter, ByteSp
         channel->ready.Reset();
         channel->ready.Set();
         // Off the caller's thread, which holds the lock that every request and driver event needs.
-        const bool waiting = StartDetachedThread([channel, offers = m_DlsOffered, index] {
+        const bool waiting = StartDetachedThread([channel, offer]() mutable {
+            // The section is gone before the next event of the kind makes its own, also when this ends early.
+            const ScopeExit release([&] {
+                *channel = {};
+                offer.reset();
+            });
             const HANDLE ends[] = {channel->copied.Get(), ShutdownEvent()};
             if (WaitForMultipleObjects(std::size(ends), ends, FALSE, kDlsConsumerTimeoutMs) == WAIT_OBJECT_0)
                 VowDebugLog("Got the copied event so exiting the function.");
-            // Gone before the next event of the kind makes its own.
-            *channel = {};
-            offers->at(index) = false;
         });
-        if (!waiting) {
+        if (!waiting)
             TRACE_FAILURE_TEXT("Discarding the DLS packet: its wait for the consumer could not start");
-            offered = false;
-        }
     } else {
         VowDebugLog(kind.withoutSection);
-        offered = false;
     }
     VowDebugLog(kind.exiting);
 }

@@ -33,6 +33,7 @@ private:
     struct Names;
     struct Measurement;
     struct DlsKind;
+    class DlsOffer;
 
     struct Channel {
         static Channel Create(const Names& names, size_t size);
@@ -49,8 +50,8 @@ private:
     Channel m_Nmpr;
     Channel m_Clock;
     Channel m_Sniffer;
-    // Set for a DLS kind while its section waits for the consumer; shared with that wait's thread, which may outlive
-    // this object. By record type.
+    // Set for a DLS kind while an event of it is on offer; shared with the thread that waits for the consumer, which
+    // may outlive this object. By record type.
     using DlsOffers = std::array<std::atomic<bool>, 3>;
     const std::shared_ptr<DlsOffers> m_DlsOffered = std::make_shared<DlsOffers>();
 };

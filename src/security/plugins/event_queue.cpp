@@ -57,16 +57,25 @@ bool EventQueue::Post(UINT message, EventKind kind, KmmdlEventRecord record)
 
 bool EventQueue::Queue(UINT message, EventKind kind, KmmdlEventRecord record)
 {
-    const auto givingWay = FindRoom(kind.priority, record);
-    // Posted first, so that nothing gives way for a record that is lost all the same. The host's thread looks for it
-    // under the lock, so only once it is queued.
-    if (!givingWay || !PostThreadMessageA(m_Thread, message, 0, m_LastSerial + 1)) {
+    auto givingWay = FindRoom(kind.priority, record);
+    if (!givingWay) {
         ++m_UntracedDrops;
         return false;
     }
-    Drop(*givingWay);
-    m_Bytes += SizeOf(record);
-    m_Entries.push_back({++m_LastSerial, message, kind, std::move(record)});
+    // Queued first, as only that can run out of memory: nothing is counted, posted or gives way for a record that is
+    // then lost. The host's thread takes it only under the lock, so not before it is posted. Nothing past the post may
+    // fail, or the caller would be told of a loss that did not happen.
+    const size_t size = SizeOf(record);
+    const LPARAM serial = m_LastSerial + 1;
+    m_Entries.push_back({serial, message, kind, std::move(record)});
+    if (!PostThreadMessageA(m_Thread, message, 0, serial)) {
+        m_Entries.pop_back();
+        ++m_UntracedDrops;
+        return false;
+    }
+    m_LastSerial = serial;
+    m_Bytes += size;
+    Drop(std::move(*givingWay));
     return true;
 }
 

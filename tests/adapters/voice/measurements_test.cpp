@@ -178,6 +178,77 @@ TEST_F(Measurements, DlsConsumerThatOpensTheEventsOnceTheyExistIsHeardAndWhatCom
     EXPECT_EQ(teardown.Read(), DlsRecord(1, Pattern(12, 7)));
 }
 
+TEST_F(Measurements, MeasurementIsOfferedAgainAfterAnEventThatRanOutOfMemory)
+{
+    std::atomic<int64_t> untilRefusal = 0;
+    machine.module.Hook("malloc",
+                        [&untilRefusal](size_t size) { return --untilRefusal == 0 ? nullptr : malloc(size); });
+    // Also with the debug file, whose lines allocate more.
+    for (const char* debug : {"", "file"}) {
+        kProductKey.SetText("VOW_DEBUG", debug);
+        for (const Channel& channel : {kNmpr, kClock, kSniffer}) {
+            // Each allocation of one event refused in turn, until the event needs no more.
+            for (int64_t nth = 1;; ++nth) {
+                SCOPED_TRACE(Format("%s, debug file \"%s\", allocation %lld", channel.stem.c_str(), debug,
+                                    static_cast<long long>(nth)));
+                // The consumer has taken the last one.
+                ASSERT_TRUE(SetNamedEvent(channel.Copied()));
+                ASSERT_TRUE(ResetNamedEvent(channel.Ready()));
+                untilRefusal = nth;
+                adapter->driver.Indicate(channel.event, Pattern(channel.size));
+                const bool refused = untilRefusal.exchange(0) <= 0;
+                const bool offered = IsEventSet(channel.Ready());
+                if (!refused) {
+                    EXPECT_TRUE(offered);
+                    break;
+                }
+                if (offered)
+                    continue;
+                // The consumer was given nothing to copy, so the next one must reach it.
+                adapter->driver.Indicate(channel.event, Pattern(channel.size, 7));
+                EXPECT_TRUE(IsEventSet(channel.Ready()))
+                    << "the copied event was " << (IsEventSet(channel.Copied()) ? "set" : "reset");
+            }
+        }
+    }
+}
+
+TEST_F(Measurements, DlsKindIsOfferedAgainAfterAnEventThatRanOutOfMemory)
+{
+    std::atomic<int64_t> untilRefusal = 0;
+    machine.module.Hook("malloc",
+                        [&untilRefusal](size_t size) { return --untilRefusal == 0 ? nullptr : malloc(size); });
+    const auto takeWhatIsOffered = [](const Channel& channel) {
+        SetNamedEvent(channel.Copied());
+        return WaitUntil([&] { return channel.Read().empty(); });
+    };
+    for (uint32_t type = 0; type < std::size(kDls) && !HasFailure(); ++type) {
+        const Channel& channel = kDls[type];
+        // Each allocation of one event refused in turn, until the event needs no more.
+        for (int64_t nth = 1; !HasFailure(); ++nth) {
+            SCOPED_TRACE(Format("%s, allocation %lld", channel.stem.c_str(), static_cast<long long>(nth)));
+            untilRefusal = nth;
+            adapter->driver.Indicate(channel.event, Pattern(16));
+            const bool refused = untilRefusal.exchange(0) <= 0;
+            ASSERT_TRUE(takeWhatIsOffered(channel));
+            if (!refused)
+                break;
+
+            // The next one is offered, once the wait of one that got that far has let go; one that comes meanwhile is
+            // still dropped.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    adapter->driver.Indicate(channel.event, Pattern(16, 7));
+                    return !channel.Read().empty();
+                },
+                2000));
+            adapter->driver.Indicate(channel.event, Pattern(16, 9));
+            EXPECT_EQ(channel.Read(), DlsRecord(type, Pattern(12, 7)));
+            ASSERT_TRUE(takeWhatIsOffered(channel));
+        }
+    }
+}
+
 TEST_F(Measurements, DlsOffersEndWithTheServiceAndItsNextStartOffersAfresh)
 {
     for (const Channel& dls : kDls) {
