@@ -642,14 +642,19 @@ TEST_F(PluginEvents, EventsThatGiveWayAreCountedAmongTheTracedDrops)
     constexpr char kFull[] = "Event queue full";
     constexpr size_t kGivingWay = 5;
     // One adapter fills the queue, and then its oldest events give way to the events that follow.
+    constexpr uint32_t kProbeRequestEvent = 19;
+    constexpr uint32_t kLinkUpEvent = 2;
     const struct {
         const char* what;
         const char* filling;
         const char* following;
         bool fromTheOther;
+        // The plug-in's event for what filled the queue, of which all but those that gave way reach it.
+        uint32_t fillingEvent;
     } kCases[] = {
-        {"probe requests, to a higher kind", kMessageProbeRequestReceived, kMessagePacketReceived, false},
-        {"link-ups, to another adapter within its share", kMessageLinkUp, kMessageLinkUp, true},
+        {"probe requests, to a higher kind", kMessageProbeRequestReceived, kMessagePacketReceived, false,
+         kProbeRequestEvent},
+        {"link-ups, to another adapter within its share", kMessageLinkUp, kMessageLinkUp, true, kLinkUpEvent},
     };
     Plugin& plugin = Install(16);
     // Each link down holds the host's thread until it is let go.
@@ -674,6 +679,7 @@ TEST_F(PluginEvents, EventsThatGiveWayAreCountedAmongTheTracedDrops)
         host.PostEvent(*adapter, kMessageLinkDown);
         ASSERT_TRUE(plugin.WaitForEvent(3, round + 1));
         const size_t earlier = machine.traces.Find(kFull).size();
+        const size_t heard = plugin.Events(row.fillingEvent).size() + kMaxQueuedEvents - kGivingWay;
         now += kDropTraceIntervalMs;
 
         // The one past the bound is refused and traced at once; what gives way after it waits for its second.
@@ -689,6 +695,10 @@ TEST_F(PluginEvents, EventsThatGiveWayAreCountedAmongTheTracedDrops)
         const auto traces = machine.traces.Find(kFull);
         EXPECT_THAT(traces.size() == earlier + 2 ? traces.back().text : "no trace",
                     testing::HasSubstr(Format(" %u event(s) dropped", static_cast<unsigned>(kGivingWay))));
+        // The next round's link-down finds room, and makes nothing give way.
+        for (DWORD slept = 0; slept < sim::kPatienceMs && plugin.Events(row.fillingEvent).size() < heard; ++slept)
+            Sleep(1);
+        ASSERT_GE(plugin.Events(row.fillingEvent).size(), heard);
     }
 }
 
