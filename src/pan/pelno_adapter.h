@@ -30,6 +30,7 @@ public:
     DWORD ContinuePerformPreAssociate(DWORD& reason) override;
     DWORD PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters) override;
     DWORD StopPostAssociate(const MacAddress& peer, uint32_t associationStatus) override;
+    DWORD AdapterReset() override;
     DWORD PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* parameters, const ProfileSections& sections,
                                  const DOT11_BSS_LIST* networks, DWORD& reason) override;
 
@@ -110,13 +111,15 @@ private:
     // Both are false when a plug-in or the access point refused; what they started is then stopped.
     bool StartP2pSupplicant(P2pRole mode);
     bool PrepareAccessPoint();
-    void ServeAsGroupOwner();
+    // True when the access point is the group that a negotiation won as its owner armed.
+    bool ServeAsGroupOwner();
     void StartDhcpSession();
     // True when the key exchange is to complete the step.
     bool JoinAsClient(const MacAddress& peer, ByteSpan parameters);
     HRESULT SendAssociationInfoToP2PSupplicantPlugin(ByteSpan parameters);
     void SettleClientWpsRun();
     bool HasNegotiatedRole(P2pRole role) const;
+    void EndLastConnection() override;
     bool IsProfileOpen();
 
     // The plug-ins
@@ -205,6 +208,11 @@ private:
     // Once the group that a negotiation formed has ended, as after a time-out, nothing of the negotiation is left.
     void EndFormedGroup();
     void ForgetGroupFormation();
+    // The negotiation and its group, but not what the client gave for it: the peer may try again.
+    void DropNegotiation();
+    // Whether a failed outcome is the one of the negotiation held, or else of the credentials given. Any is ours while
+    // no peer is known, or when it names none.
+    bool IsOurNegotiationPeer(const MacAddress& peer) const;
     // True only in the group that this adapter formed as the owner that a negotiation chose, before its registrar ran.
     bool MayRegisterJoiner() const;
 
@@ -253,7 +261,10 @@ private:
     uint32_t m_ListenChannel = 1;
     uint32_t m_GoTimeout = kMaxGoTimeout;
     bool m_GoWithoutTimeout = false;
-    PAN_GO_NEGOTIATION_COMPLETE_RECORD m_GoNegotiation{};
+    // Only a negotiation that succeeded is held.
+    std::optional<PAN_GO_NEGOTIATION_COMPLETE_RECORD> m_GoNegotiation;
+    // The peers that the last negotiation's credentials were given for; a request holds some hundreds at most.
+    std::vector<MacAddress> m_NegotiationPeers;
     // What the group owner's post-association started, and whether the association is the one that the negotiation
     // held was for: the group that it made this adapter the owner of, or the join with the key as its client.
     bool m_ServesAsGroupOwner = false;

@@ -84,19 +84,26 @@ void CPelnoAdapter::OnInvitationRequest(ByteSpan payload)
         PulseProviderEvent(ProviderEvent::P2pInvitationRequest, AsBytes(*invitation));
 }
 
-// Only a negotiation that succeeded is kept, and none has a part in a group that came before it.
+// Only a negotiation that succeeded is kept, and none has a part in a group that came before it. A failed outcome of
+// another peer's leaves ours alone, and the driver may report the outcome that is held once more.
 void CPelnoAdapter::OnNegotiationComplete(ByteSpan payload)
 {
     auto record = payload.empty() ? std::nullopt : m_p2pParser.ProcessGONCompleteData(payload);
-    if (record) {
-        if (record->Role == P2pRole::GroupOwner)
-            CopyText(record->GroupSsid, m_GroupSsid);
-        else if (record->Option != 0)
-            record->Option = m_ConnectOption != 0;
-        PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
+    if (!record)
+        return DropNegotiation();
+    if (record->Role == P2pRole::GroupOwner)
+        CopyText(record->GroupSsid, m_GroupSsid);
+    else if (record->Option != 0)
+        record->Option = m_ConnectOption != 0;
+    PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
+
+    if (record->Outcome != P2pOutcome::Success) {
+        if (IsOurNegotiationPeer(record->Peer))
+            DropNegotiation();
+        return;
     }
-    if (!record || record->Outcome != P2pOutcome::Success)
-        return ForgetGroupFormation();
+    if (m_GoNegotiation && m_GoNegotiation->Peer == record->Peer && m_GoNegotiation->Role == record->Role)
+        return;
     m_InFormedGroup = false;
     m_GoNegotiation = *record;
     AdoptNegotiatedMethod(*record);

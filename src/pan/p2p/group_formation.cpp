@@ -4,6 +4,17 @@
 #include "pan/pan_trace.h"
 
 namespace tavrix {
+namespace {
+
+std::vector<MacAddress> AddressesIn(ByteSpan peers)
+{
+    std::vector<MacAddress> addresses;
+    for (size_t offset = 0; const auto address = ReadAt<MacAddress>(peers, offset); offset += sizeof(MacAddress))
+        addresses.push_back(*address);
+    return addresses;
+}
+
+} // namespace
 
 Reply CPelnoAdapter::SetP2pConnectAction(const Request& request)
 {
@@ -39,10 +50,25 @@ void CPelnoAdapter::EndFormedGroup()
 
 void CPelnoAdapter::ForgetGroupFormation()
 {
-    m_P2pState = P2pConnectionState::Idle;
-    m_GoNegotiation = {};
-    m_InFormedGroup = false;
+    DropNegotiation();
     *m_wpsMethod = kNoWpsMethod;
+    m_NegotiationPeers.clear();
+}
+
+void CPelnoAdapter::DropNegotiation()
+{
+    m_P2pState = P2pConnectionState::Idle;
+    m_GoNegotiation.reset();
+    m_InFormedGroup = false;
+}
+
+bool CPelnoAdapter::IsOurNegotiationPeer(const MacAddress& peer) const
+{
+    if (peer == MacAddress{})
+        return true;
+    if (m_GoNegotiation)
+        return peer == m_GoNegotiation->Peer;
+    return m_NegotiationPeers.empty() || std::ranges::find(m_NegotiationPeers, peer) != m_NegotiationPeers.end();
 }
 
 bool CPelnoAdapter::MayRegisterJoiner() const
@@ -80,6 +106,9 @@ Status CPelnoAdapter::StartGroupFormation(ByteSpan connectData, bool sendRequest
     m_GroupSsid = settings->ssid;
     m_ConnectOption = settings->option;
     m_wpsMethod = settings->wpsMethod;
+    m_NegotiationPeers = AddressesIn(settings->peers);
+    // The outcome that the driver reports next is this negotiation's, and no repeat of one held before.
+    m_GoNegotiation.reset();
     if (!settings->peers.empty())
         TraceMacAddress(m_wpsMethod->DestMACAddress, "CPelnoAdapter::SetP2pConnectAction - m_wpsMethod.DestMACAddress");
     m_P2pState = P2pConnectionState::CredentialsReady;
