@@ -82,9 +82,7 @@ void CPelnoAdapter::EndLastConnection()
 DWORD CPelnoAdapter::AdapterReset()
 {
     const DWORD result = CCyrrelAdapter::AdapterReset();
-    // A reset comes without the main lock, which guards the group's state.
-    CAutoLock lock(m_Host.MainLock());
-    EndFormedGroup();
+    EndGroupAtReset();
     return result;
 }
 
@@ -166,6 +164,8 @@ bool CPelnoAdapter::PrepareAccessPoint()
 
 DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters)
 {
+    // A reset from here on ends the group that this association forms.
+    const uint64_t resets = m_Resets;
     const auto peer = PeerOf(parameters);
     if (!peer)
         return ERROR_INVALID_PARAMETER;
@@ -185,6 +185,7 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
             return error;
         }
         m_InFormedGroup = formsOwnGroup || (awaitsKeys && HasNegotiatedRole(P2pRole::Client));
+        m_FormedGroupResets = resets;
     }
 
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - sending LINK_UP event before exiting......");

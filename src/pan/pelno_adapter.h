@@ -207,8 +207,14 @@ private:
     Status StartGroupFormation(ByteSpan connectData, bool sendRequest);
     // Once the group that a negotiation formed has ended, as after a time-out, nothing of the negotiation is left.
     void EndFormedGroup();
+    // Never waits for the main lock.
+    void EndGroupAtReset();
+    // Under the main lock, ahead of anything that the negotiation's state decides: a reset may have ended its group
+    // while another step held the lock.
+    void EndGroupThatAResetEnded();
     void ForgetGroupFormation();
-    // The negotiation and its group, but not what the client gave for it: the peer may try again.
+    // The negotiation, but not what the client gave for it, as the peer may try again; nor the mark of its group, whose
+    // end still forgets the rest.
     void DropNegotiation();
     // Whether a failed outcome is the one of the negotiation held, or else of the credentials given. Any is ours while
     // no peer is known, or when it names none.
@@ -227,6 +233,8 @@ private:
     void OnConnectionTimeout(ByteSpan);
     void OnDiscoveryComplete(ByteSpan);
     void OnProbeResponse(ByteSpan payload);
+    // The same outcome as the one held, while its negotiation lasts.
+    bool IsRepeatOfHeldNegotiation(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record) const;
     void AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record);
 
     // From the link-up event to the link-down event, whatever the driver says of its association.
@@ -269,6 +277,10 @@ private:
     // held was for: the group that it made this adapter the owner of, or the join with the key as its client.
     bool m_ServesAsGroupOwner = false;
     bool m_InFormedGroup = false;
+    // The resets counted when that association's post-association began; any later one has ended its group.
+    uint64_t m_FormedGroupResets = 0;
+    // Counted without the main lock.
+    std::atomic<uint64_t> m_Resets = 0;
     CFrameCache m_FrameCache;
     DiscoveryList m_DiscoveryList;
 };

@@ -1,10 +1,13 @@
 #include "tests/pan/registrar_fixture.h"
 
+#include <future>
+
 namespace sim::pan {
 namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 constexpr uint32_t kCredentialsReady = 3;
 constexpr uint32_t kNegotiated = 4;
@@ -12,6 +15,12 @@ constexpr uint32_t kRegistrarRunning = 5;
 constexpr uint32_t kIdle = 9;
 // What a phone answers first, before its user has accepted.
 constexpr uint32_t kInformationUnavailable = 1;
+constexpr uint32_t kGetCurrentEnrollee = 1137;
+// Simple-config plug-in slots that the adapter calls under the main lock.
+constexpr unsigned kOwnerAssociatedSlot = 9;
+constexpr unsigned kCurrentEnrolleeSlot = 26;
+// How long a reset that waits for nothing may take on a busy machine.
+constexpr auto kResetPatience = std::chrono::seconds(2);
 
 const Mac kOurPeer = PeerAddress(1);
 const Mac kStranger = PeerAddress(3);
@@ -26,10 +35,31 @@ protected:
             Ask(kConnect, NegotiationRequest("DIRECT-a", 0, kUserPin, peers).PutText(60, "12345670")).Succeeded());
     }
 
-    void Outcome(const Mac& peer, uint32_t status, uint32_t role = kGroupOwnerMode)
+    void Outcome(const Mac& peer, uint32_t status, uint32_t role = kGroupOwnerMode, uint16_t passwordId = kUserPin)
     {
         driver.Indicate(kEventNegotiationComplete,
-                        NegotiationCompleteEvent(peer, status, role, WpsElement(kPasswordId, kUserPin)));
+                        NegotiationCompleteEvent(peer, status, role, WpsElement(kPasswordId, passwordId)));
+    }
+
+    // Runs the step until it calls the simple-config plug-in's slot, which it does under the main lock, and resets the
+    // adapter while the slot holds the step there. True when the reset returned without waiting for the step.
+    bool ResetWhileHeldIn(unsigned slot, const std::function<void()>& step)
+    {
+        std::atomic<bool> held = false;
+        std::atomic<bool> released = false;
+        wsc.On(slot, [&](const PluginCall&) {
+            held = true;
+            return WaitUntil([&] { return released.load(); }) ? S_OK : E_FAIL;
+        });
+        auto stepping = std::async(std::launch::async, step);
+        const bool reached = WaitUntil([&] { return held.load(); });
+        auto reset = std::async(std::launch::async, [&] { service.AdapterReset(station); });
+        const bool returnedAtOnce = reset.wait_for(kResetPatience) == std::future_status::ready;
+        released = true;
+        reset.get();
+        stepping.get();
+        wsc.On(slot, nullptr);
+        return reached && returnedAtOnce;
     }
 
     // A protected access point with another profile than the group's.
@@ -70,8 +100,9 @@ protected:
     }
 };
 
-// A failed outcome forgets only its own negotiation, and keeps the PIN for a peer that comes back; a repeat of the
-// outcome held changes nothing.
+// A failed outcome forgets only its own negotiation, and keeps the PIN for a peer that comes back, until the end of the
+// group that the negotiation armed. A repeat of the outcome held changes nothing while its negotiation lasts; another
+// outcome of the same peer is a new negotiation.
 TEST_F(NegotiatedGroup, OnlyOurPeersFailedOutcomeEndsTheNegotiationAndItsPinWaitsForThePeerToComeBack)
 {
     struct Case {
@@ -142,12 +173,58 @@ TEST_F(NegotiatedGroup, OnlyOurPeersFailedOutcomeEndsTheNegotiationAndItsPinWait
              ServeGroup();
          },
          "12345670"},
+        {"same peer's new negotiation after request 1161 with mode 1 put the state back",
+         [&] {
+             Outcome(kOurPeer, 0);
+             SetMode(kDeviceMode);
+             EXPECT_EQ(State(), kIdle);
+             Outcome(kOurPeer, 0);
+             EXPECT_EQ(State(), kNegotiated);
+             ServeGroup();
+         },
+         "12345670"},
+        {"same peer's new negotiation with another method",
+         [&] {
+             Outcome(kOurPeer, 0);
+             Outcome(kOurPeer, 0, kGroupOwnerMode, kPushButton);
+             ServeGroup();
+         },
+         ""},
         {"our peer's failure in our group",
          [&] {
              Outcome(kOurPeer, 0);
              ServeGroup();
              Outcome(kOurPeer, kInformationUnavailable);
              EXPECT_EQ(State(), kIdle);
+         },
+         std::nullopt},
+        {"our peer's failure in our group, then the group's end and the peer's success",
+         [&] {
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+             Outcome(kOurPeer, kInformationUnavailable);
+             service.StopPostAssociate(station);
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+         },
+         std::nullopt},
+        {"outcome that cannot be read in our group, then the group's end and the peer's success",
+         [&] {
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+             driver.Indicate(kEventNegotiationComplete, Bytes(15, 0xFF));
+             ReportLink(machine, station, false);
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+         },
+         std::nullopt},
+        {"our group's end, then the peer's success",
+         [&] {
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+             service.StopPostAssociate(station);
+             Outcome(kOurPeer, 0);
+             ServeGroup();
          },
          std::nullopt},
         {"our peer's outcome in the other role",
@@ -204,6 +281,51 @@ TEST_F(NegotiatedGroup, ClientOfAPhoneThatPutsTheNegotiationOffEnrolsWithThePin)
         story();
         EXPECT_EQ(State(), kNegotiated) << what;
         EXPECT_EQ(EnrolledPin(), "12345670") << what;
+        StartAfresh();
+    }
+}
+
+// A new request 1163 is a new negotiation, and the group of the one before it is no longer armed: that group's end,
+// however it comes, leaves the new request's PIN and peers alone.
+TEST_F(NegotiatedGroup, NewRequestOutlivesTheEndOfTheGroupBeforeIt)
+{
+    const auto ownersGroup = [&] {
+        Outcome(kOurPeer, 0);
+        ServeGroup();
+    };
+    const auto clientsJoin = [&] {
+        Outcome(kOurPeer, 0, kClientMode);
+        JoinWithTheKey();
+    };
+    const auto stop = [&] { service.StopPostAssociate(station); };
+    struct Case {
+        const char* what;
+        std::function<void()> earlierGroup;
+        std::function<void()> end; // After the new request.
+    };
+    const Case cases[] = {
+        {"owner's group stopped", ownersGroup, stop},
+        {"owner's group losing its link", ownersGroup, [&] { ReportLink(machine, station, false); }},
+        {"owner's group reset", ownersGroup, [&] { service.AdapterReset(station); }},
+        {"owner's group stopped by the driver", ownersGroup, [&] { driver.Indicate(kEventAccessPointStopped, {}); }},
+        {"owner's group followed by the next pre-association", ownersGroup,
+         [&] { Prepare(kGroupOwnerMode, kWpa2Psk8); }},
+        {"client's join with the key stopped", clientsJoin, stop},
+        {"new peer that puts it off first, then the owner's group stopped", ownersGroup,
+         [&] {
+             Outcome(kStranger, kInformationUnavailable);
+             stop();
+         }},
+    };
+    for (const auto& [what, earlierGroup, end] : cases) {
+        SCOPED_TRACE(what);
+        RequestNegotiation();
+        earlierGroup();
+        RequestNegotiation({kStranger});
+        end();
+        Outcome(kStranger, 0);
+        ServeGroup();
+        EXPECT_EQ(RegisteredPin(), std::optional<std::string>("12345670"));
         StartAfresh();
     }
 }
@@ -266,12 +388,49 @@ TEST_F(NegotiatedGroup, GroupThatANegotiationArmedEndsWithItsAccessPoint)
              service.PerformPostAssociate(station);
          },
          false},
+        {"reset while its access point's post-association runs",
+         [&] { EXPECT_TRUE(ResetWhileHeldIn(kOwnerAssociatedSlot, [&] { ServeGroup(); })) << "the reset waited"; },
+         false},
+        {"reset while a request runs in it",
+         [&] {
+             ServeGroup();
+             EXPECT_TRUE(ResetWhileHeldIn(kCurrentEnrolleeSlot, [&] { Ask(kGetCurrentEnrollee); }))
+                 << "the reset waited";
+         },
+         false},
+        {"reset while a request runs in it, with no thread to spare",
+         [&] {
+             ServeGroup();
+             machine.threads.AllowOnly(0);
+             EXPECT_TRUE(ResetWhileHeldIn(kCurrentEnrolleeSlot, [&] { Ask(kGetCurrentEnrollee); }))
+                 << "the reset waited";
+             machine.threads.AllowAll();
+             EXPECT_THAT(machine.traces.Find("no thread waits for the main lock"), SizeIs(1));
+         },
+         false},
+        {"reset while a request runs in it, then the next negotiation's access point",
+         [&] {
+             ServeGroup();
+             EXPECT_TRUE(ResetWhileHeldIn(kCurrentEnrolleeSlot, [&] { Ask(kGetCurrentEnrollee); }))
+                 << "the reset waited";
+             RequestNegotiation();
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+         },
+         true},
     };
     for (const auto& [what, story, armed] : cases) {
         SCOPED_TRACE(what);
-        Negotiate(kGroupOwnerMode, kPushButton);
+        RequestNegotiation();
+        Outcome(kOurPeer, 0);
         story();
         EXPECT_EQ(RegisteredPin().has_value(), armed);
+        if (!armed) {
+            clients.Leave(enrollee.address);
+            Outcome(kOurPeer, 0);
+            ServeGroup();
+            EXPECT_EQ(RegisteredPin(), std::nullopt) << "the group's end wipes the PIN";
+        }
         for (const auto& call : wsc.Calls(18))
             EXPECT_EQ(call.data.Text(956), "low tide") << "only the group's own passphrase";
         StartAfresh();
@@ -289,6 +448,23 @@ TEST_F(NegotiatedGroup, ClientsNegotiationEndsWithItsJoinWithTheKey)
              EXPECT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
              service.AdapterReset(station);
              JoinWithTheKey();
+         },
+         kNegotiated},
+        {"open session that a reset ended while it ran, then the join with the key",
+         [&] {
+             SetMode(kClientMode);
+             EXPECT_TRUE(ResetWhileHeldIn(kStartRegistrationSlot, [&] {
+                 EXPECT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
+             })) << "the reset waited";
+             JoinWithTheKey();
+         },
+         kNegotiated},
+        {"our peer's failure in the join with the key, then its stop and the peer's success",
+         [&] {
+             JoinWithTheKey();
+             Outcome(kOurPeer, kInformationUnavailable, kClientMode);
+             service.StopPostAssociate(station);
+             Outcome(kOurPeer, 0, kClientMode);
          },
          kNegotiated},
         {"join with the key, then a reset",

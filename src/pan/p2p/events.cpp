@@ -102,12 +102,22 @@ void CPelnoAdapter::OnNegotiationComplete(ByteSpan payload)
             DropNegotiation();
         return;
     }
-    if (m_GoNegotiation && m_GoNegotiation->Peer == record->Peer && m_GoNegotiation->Role == record->Role)
+    if (IsRepeatOfHeldNegotiation(*record))
         return;
     m_InFormedGroup = false;
     m_GoNegotiation = *record;
     AdoptNegotiatedMethod(*record);
     m_P2pState = P2pConnectionState::NegotiationComplete;
+}
+
+// Once the state has moved on from the negotiation, and no group of its is up, the same outcome again is the peer's new
+// negotiation.
+bool CPelnoAdapter::IsRepeatOfHeldNegotiation(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record) const
+{
+    const P2pConnectionState state = m_P2pState;
+    const bool lasts = state == P2pConnectionState::NegotiationComplete ||
+                       state == P2pConnectionState::RegistrarRunning || m_InFormedGroup;
+    return lasts && m_GoNegotiation == record;
 }
 
 void CPelnoAdapter::AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record)

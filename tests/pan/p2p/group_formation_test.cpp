@@ -181,7 +181,6 @@ TEST_F(GroupFormationWithPlugin, CompletedNegotiationIsPublishedAndOnlyANewOwner
     EXPECT_THAT(wsc.Calls(kWpsMethodSlot), IsEmpty());
 
     for (const auto& [passwordId, method] : {std::pair(4, 4u), {5, 0}}) {
-        Ask(kConnect, NegotiationRequest("a", 0, kPushButton, {kPeer}));
         complete(0, 2, passwordId);
         EXPECT_THAT(wsc.Calls(kWpsMethodSlot).back().values, ElementsAre(method, 1u));
     }
