@@ -166,6 +166,18 @@ TEST_F(NegotiatedGroup, OnlyOurPeersFailedOutcomeEndsTheNegotiationAndItsPinWait
              Outcome(kOurPeer, 0);
          },
          "12345670"},
+        {"repeat once the group is up, with other words that only the driver reads",
+         [&] {
+             constexpr size_t kDriverWord = 20;
+             constexpr size_t kDriverBytes = 32;
+             Outcome(kOurPeer, 0);
+             ServeGroup();
+             driver.Indicate(kEventNegotiationComplete,
+                             NegotiationCompleteEvent(kOurPeer, 0, kGroupOwnerMode, WpsElement(kPasswordId, kUserPin))
+                                 .PutU16(kDriverWord, 0x0102)
+                                 .PutU16(kDriverBytes, 0x0102));
+         },
+         "12345670"},
         {"repeat before the group is up",
          [&] {
              Outcome(kOurPeer, 0);

@@ -117,7 +117,9 @@ bool CPelnoAdapter::IsRepeatOfHeldNegotiation(const PAN_GO_NEGOTIATION_COMPLETE_
     const P2pConnectionState state = m_P2pState;
     const bool lasts = state == P2pConnectionState::NegotiationComplete ||
                        state == P2pConnectionState::RegistrarRunning || m_InFormedGroup;
-    return lasts && m_GoNegotiation == record;
+    // The words that only the driver reads may differ from one report to the next.
+    return lasts && m_GoNegotiation && m_GoNegotiation->Peer == record.Peer && m_GoNegotiation->Role == record.Role &&
+           m_GoNegotiation->Method == record.Method;
 }
 
 void CPelnoAdapter::AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record)

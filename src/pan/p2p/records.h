@@ -125,8 +125,6 @@ struct PAN_GO_NEGOTIATION_COMPLETE_RECORD {
     std::array<uint8_t, 8> DriverBytes;
     PairingMethod Method;
     P2pOutcome Outcome;
-
-    bool operator==(const PAN_GO_NEGOTIATION_COMPLETE_RECORD&) const = default;
 };
 static_assert(sizeof(PAN_GO_NEGOTIATION_COMPLETE_RECORD) == 80);
 static_assert(offsetof(PAN_GO_NEGOTIATION_COMPLETE_RECORD, GroupSsid) == 24);
