@@ -69,7 +69,21 @@ bool CPelnoAdapter::IsProfileOpen()
 
 bool CPelnoAdapter::HasNegotiatedRole(P2pRole role) const
 {
-    return m_GoNegotiation.Outcome == P2pOutcome::Success && m_GoNegotiation.Role == role;
+    return m_GoNegotiation && m_GoNegotiation->Role == role;
+}
+
+// The access point or the join that follows belongs to another group than the one that a negotiation armed.
+void CPelnoAdapter::EndLastConnection()
+{
+    CCyrrelAdapter::EndLastConnection();
+    EndFormedGroup();
+}
+
+DWORD CPelnoAdapter::AdapterReset()
+{
+    const DWORD result = CCyrrelAdapter::AdapterReset();
+    EndGroupAtReset();
+    return result;
 }
 
 DWORD CPelnoAdapter::ContinuePerformPreAssociate(DWORD& reason)
@@ -150,6 +164,8 @@ bool CPelnoAdapter::PrepareAccessPoint()
 
 DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters)
 {
+    // A reset from here on ends the group that this association forms.
+    const uint64_t resets = m_Resets;
     const auto peer = PeerOf(parameters);
     if (!peer)
         return ERROR_INVALID_PARAMETER;
@@ -157,16 +173,19 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
     TraceMacAddress(*peer, "CPelnoAdapter::PerformPostAssociate - pDot11AssocParams->MacAddr");
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - Starting Dhcp session......");
 
+    // A group that a negotiation armed has one post-association: any later one is another group's.
+    EndFormedGroup();
     const P2pRole mode = m_LocalP2pMode;
     if (mode == P2pRole::GroupOwner || mode == P2pRole::Client) {
-        if (mode == P2pRole::GroupOwner)
-            ServeAsGroupOwner();
+        const bool formsOwnGroup = mode == P2pRole::GroupOwner && ServeAsGroupOwner();
         const bool awaitsKeys = mode == P2pRole::Client && JoinAsClient(*peer, parameters);
         BeginPostAssociation(securitySession, *peer);
         if (const DWORD error = awaitsKeys ? AwaitKeyExchange(SupplicantUse::Never) : CompleteInHandler({})) {
             TRACE_FAILURE("CPelnoAdapter::PerformPostAssociate - BasicAdapter PerformPostAssociate returned ERROR");
             return error;
         }
+        m_InFormedGroup = formsOwnGroup || (awaitsKeys && HasNegotiatedRole(P2pRole::Client));
+        m_FormedGroupResets = resets;
     }
 
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - sending LINK_UP event before exiting......");
@@ -181,13 +200,11 @@ DWORD CPelnoAdapter::PerformPostAssociate(HANDLE securitySession, const DOT11_PO
     return ERROR_SUCCESS;
 }
 
-void CPelnoAdapter::ServeAsGroupOwner()
+bool CPelnoAdapter::ServeAsGroupOwner()
 {
     m_ServesAsGroupOwner = true;
     const bool formsNegotiatedGroup =
         HasNegotiatedRole(P2pRole::GroupOwner) && m_P2pState == P2pConnectionState::NegotiationComplete;
-    if (formsNegotiatedGroup)
-        m_InFormedGroup = true;
     StartDhcpSession();
     if (const auto wsc = WscPlugin()) {
         wsc->EnableModule(CKmmdlWscPluginIf::kRegistrarModule, true);
@@ -197,6 +214,7 @@ void CPelnoAdapter::ServeAsGroupOwner()
         ActivatePlugin(KmmdlPluginId::eKmmdlWsc, "CPelnoAdapter::PerformPostAssociate - Activating WPS plugin",
                        "CPelnoAdapter::PerformPostAssociate - NOT activating WPS plugin\r\n");
     m_DhcpManager.StartIcsMonitor();
+    return formsNegotiatedGroup;
 }
 
 // The access point comes up without the service, too.
@@ -222,8 +240,6 @@ bool CPelnoAdapter::JoinAsClient(const MacAddress& peer, ByteSpan parameters)
     SendAssociationInfoToP2PSupplicantPlugin(parameters);
     if (!NeedsKeyExchange(*CWifiIHVProfileCrypt(*this)))
         return false;
-    if (HasNegotiatedRole(P2pRole::Client))
-        m_InFormedGroup = true;
     TRACE_INFO("CPelnoAdapter::PerformPostAssociate - IHV Service will wait for 4-way handshake to complete");
     return true;
 }

@@ -41,6 +41,7 @@ void CPelnoAdapter::PulseClientConnectionChanged()
 
 void CPelnoAdapter::ProcessAdapterSpecificEvent(const AdapterEvent& event)
 {
+    EndGroupThatAResetEnded();
     // An event without a handler goes to the provider as it came.
     struct Row {
         EventCode code;

@@ -30,6 +30,7 @@ public:
     DWORD ContinuePerformPreAssociate(DWORD& reason) override;
     DWORD PerformPostAssociate(HANDLE securitySession, const DOT11_PORT_STATE&, ByteSpan parameters) override;
     DWORD StopPostAssociate(const MacAddress& peer, uint32_t associationStatus) override;
+    DWORD AdapterReset() override;
     DWORD PerformCapabilityMatch(const DOT11EXT_IHV_PROFILE_PARAMS* parameters, const ProfileSections& sections,
                                  const DOT11_BSS_LIST* networks, DWORD& reason) override;
 
@@ -110,13 +111,15 @@ private:
     // Both are false when a plug-in or the access point refused; what they started is then stopped.
     bool StartP2pSupplicant(P2pRole mode);
     bool PrepareAccessPoint();
-    void ServeAsGroupOwner();
+    // True when the access point is the group that a negotiation won as its owner armed.
+    bool ServeAsGroupOwner();
     void StartDhcpSession();
     // True when the key exchange is to complete the step.
     bool JoinAsClient(const MacAddress& peer, ByteSpan parameters);
     HRESULT SendAssociationInfoToP2PSupplicantPlugin(ByteSpan parameters);
     void SettleClientWpsRun();
     bool HasNegotiatedRole(P2pRole role) const;
+    void EndLastConnection() override;
     bool IsProfileOpen();
 
     // The plug-ins
@@ -204,7 +207,18 @@ private:
     Status StartGroupFormation(ByteSpan connectData, bool sendRequest);
     // Once the group that a negotiation formed has ended, as after a time-out, nothing of the negotiation is left.
     void EndFormedGroup();
+    // Never waits for the main lock.
+    void EndGroupAtReset();
+    // Under the main lock, ahead of anything that the negotiation's state decides: a reset may have ended its group
+    // while another step held the lock.
+    void EndGroupThatAResetEnded();
     void ForgetGroupFormation();
+    // The negotiation, but not what the client gave for it, as the peer may try again; nor the mark of its group, whose
+    // end still forgets the rest.
+    void DropNegotiation();
+    // Whether a failed outcome is the one of the negotiation held, or else of the credentials given. Any is ours while
+    // no peer is known, or when it names none.
+    bool IsOurNegotiationPeer(const MacAddress& peer) const;
     // True only in the group that this adapter formed as the owner that a negotiation chose, before its registrar ran.
     bool MayRegisterJoiner() const;
 
@@ -219,6 +233,8 @@ private:
     void OnConnectionTimeout(ByteSpan);
     void OnDiscoveryComplete(ByteSpan);
     void OnProbeResponse(ByteSpan payload);
+    // The same outcome as the one held, while its negotiation lasts.
+    bool IsRepeatOfHeldNegotiation(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record) const;
     void AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record);
 
     // From the link-up event to the link-down event, whatever the driver says of its association.
@@ -253,11 +269,18 @@ private:
     uint32_t m_ListenChannel = 1;
     uint32_t m_GoTimeout = kMaxGoTimeout;
     bool m_GoWithoutTimeout = false;
-    PAN_GO_NEGOTIATION_COMPLETE_RECORD m_GoNegotiation{};
+    // Only a negotiation that succeeded is held.
+    std::optional<PAN_GO_NEGOTIATION_COMPLETE_RECORD> m_GoNegotiation;
+    // The peers that the last negotiation's credentials were given for; a request holds some hundreds at most.
+    std::vector<MacAddress> m_NegotiationPeers;
     // What the group owner's post-association started, and whether the association is the one that the negotiation
     // held was for: the group that it made this adapter the owner of, or the join with the key as its client.
     bool m_ServesAsGroupOwner = false;
     bool m_InFormedGroup = false;
+    // The resets counted when that association's post-association began; any later one has ended its group.
+    uint64_t m_FormedGroupResets = 0;
+    // Counted without the main lock.
+    std::atomic<uint64_t> m_Resets = 0;
     CFrameCache m_FrameCache;
     DiscoveryList m_DiscoveryList;
 };

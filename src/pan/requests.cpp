@@ -13,6 +13,7 @@ constexpr size_t kPlaceholderRequestSize = 108;
 
 Reply CPelnoAdapter::HandleRequest(const Request& request)
 {
+    EndGroupThatAResetEnded();
     using Code = RequestCode;
     using Self = CPelnoAdapter;
     static constexpr Route<Self> kRoutes[] = {

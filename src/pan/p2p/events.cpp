@@ -84,23 +84,42 @@ void CPelnoAdapter::OnInvitationRequest(ByteSpan payload)
         PulseProviderEvent(ProviderEvent::P2pInvitationRequest, AsBytes(*invitation));
 }
 
-// Only a negotiation that succeeded is kept, and none has a part in a group that came before it.
+// Only a negotiation that succeeded is kept, and none has a part in a group that came before it. A failed outcome of
+// another peer's leaves ours alone, and the driver may report the outcome that is held once more.
 void CPelnoAdapter::OnNegotiationComplete(ByteSpan payload)
 {
     auto record = payload.empty() ? std::nullopt : m_p2pParser.ProcessGONCompleteData(payload);
-    if (record) {
-        if (record->Role == P2pRole::GroupOwner)
-            CopyText(record->GroupSsid, m_GroupSsid);
-        else if (record->Option != 0)
-            record->Option = m_ConnectOption != 0;
-        PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
+    if (!record)
+        return DropNegotiation();
+    if (record->Role == P2pRole::GroupOwner)
+        CopyText(record->GroupSsid, m_GroupSsid);
+    else if (record->Option != 0)
+        record->Option = m_ConnectOption != 0;
+    PulseProviderEvent(ProviderEvent::P2pNegotiationComplete, AsBytes(*record));
+
+    if (record->Outcome != P2pOutcome::Success) {
+        if (IsOurNegotiationPeer(record->Peer))
+            DropNegotiation();
+        return;
     }
-    if (!record || record->Outcome != P2pOutcome::Success)
-        return ForgetGroupFormation();
+    if (IsRepeatOfHeldNegotiation(*record))
+        return;
     m_InFormedGroup = false;
     m_GoNegotiation = *record;
     AdoptNegotiatedMethod(*record);
     m_P2pState = P2pConnectionState::NegotiationComplete;
+}
+
+// Once the state has moved on from the negotiation, and no group of its is up, the same outcome again is the peer's new
+// negotiation.
+bool CPelnoAdapter::IsRepeatOfHeldNegotiation(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record) const
+{
+    const P2pConnectionState state = m_P2pState;
+    const bool lasts = state == P2pConnectionState::NegotiationComplete ||
+                       state == P2pConnectionState::RegistrarRunning || m_InFormedGroup;
+    // The words that only the driver reads may differ from one report to the next.
+    return lasts && m_GoNegotiation && m_GoNegotiation->Peer == record.Peer && m_GoNegotiation->Role == record.Role &&
+           m_GoNegotiation->Method == record.Method;
 }
 
 void CPelnoAdapter::AdoptNegotiatedMethod(const PAN_GO_NEGOTIATION_COMPLETE_RECORD& record)

@@ -209,34 +209,41 @@ TEST_F(GroupFormationWithPlugin, PinIsKeptForTheEnrolleeOnlyWithAMethodThatUsesO
     }
 }
 
-TEST_F(GroupFormationWithPlugin, ForgottenNegotiationLeavesPushButtonAndNoPinForTheNextEnrollee)
+// A peer whose negotiation failed may try again, with the PIN that it was given; a negotiation that has ended leaves
+// none.
+TEST_F(GroupFormationWithPlugin, FailedNegotiationKeepsThePinForTheNextEnrolleeAndAnEndedOneLeavesPushButton)
 {
     const auto complete = [&](uint32_t status) {
         driver.Indicate(kEventNegotiationComplete,
                         NegotiationCompleteEvent(kPeer, status, kClientMode, WpsElement(kPasswordId, 1)));
     };
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"failed negotiation", [&] { complete(5); }},
+    const std::tuple<const char*, std::function<void()>, std::pair<std::string, uint32_t>> cases[] = {
+        {"failed negotiation", [&] { complete(5); }, {"12345670", 0}},
+        {"negotiation that could not be read",
+         [&] { driver.Indicate(kEventNegotiationComplete, Bytes(15, 0xFF)); },
+         {"12345670", 0}},
         {"time-out",
          [&] {
              complete(0);
              driver.Indicate(kEventConnectionTimeout);
-         }},
+         },
+         {"", kPushButton}},
         {"abort",
          [&] {
              complete(0);
              Ask(kAbort);
-         }},
+         },
+         {"", kPushButton}},
     };
     Ask(kSetMode, Bytes::Words({kClientMode}));
-    for (const auto& [what, forget] : cases) {
+    for (const auto& [what, forget, enrolled] : cases) {
         EXPECT_TRUE(Ask(kConnect, NegotiationRequest("a", 0, 1, {kPeer}).PutText(60, "12345670")).Succeeded());
         forget();
         EXPECT_EQ(State(), kIdle) << what;
         wsc.calls.Clear();
         ASSERT_TRUE(Connect(machine, station, OpenNetwork(service, station)));
         const Bytes context = wsc.WaitForCall(kStartRegistrationSlot).value().data;
-        EXPECT_EQ(std::pair(context.Text(56), context.U32(852)), std::pair(std::string(), kPushButton)) << what;
+        EXPECT_EQ(std::pair(context.Text(56), context.U32(852)), enrolled) << what;
         service.StopPostAssociate(station);
     }
 }
