@@ -261,6 +261,22 @@ public:
         ASSERT_TRUE(BringUp());
     }
 
+    void UpWhileSharing()
+    {
+        UpWithTheService();
+        SharingOn();
+    }
+
+    // Sharing ends at the first call, as if the sharing manager had just switched it.
+    std::function<void()> EndSharingOnce()
+    {
+        auto once = std::make_shared<std::atomic<bool>>(true);
+        return [this, once] {
+            if (once->exchange(false))
+                network.SetSharing(station.guid, Sharing::Off);
+        };
+    }
+
     void SharingOn()
     {
         ASSERT_TRUE(StartSharing(machine, station, "Wired").Succeeded());
@@ -338,8 +354,7 @@ const WatchCase kWatchCases[] = {
      [](Watch& t) { t.WriteFromOutside("NameServer", "10.0.0.53"); }, SERVICE_STOPPED, 1, 1, 0},
     {"SharingEndsWhileTheServiceCannotStart",
      [](Watch& t) {
-         t.UpWithTheService();
-         t.SharingOn();
+         t.UpWhileSharing();
          t.refuseStarts = true;
      },
      [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_STOPPED, 1, 1, 0},
@@ -369,11 +384,7 @@ const WatchCase kWatchCases[] = {
     // Changes from outside, also beside the DLL's own.
     {"SharingBegins", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) { ASSERT_TRUE(StartSharing(t.machine, t.station, "Wired").Succeeded()); }, SERVICE_STOPPED, 0, 1, 1},
-    {"SharingEnds",
-     [](Watch& t) {
-         t.UpWithTheService();
-         t.SharingOn();
-     },
+    {"SharingEnds", [](Watch& t) { t.UpWhileSharing(); },
      [](Watch& t) { ASSERT_TRUE(StopSharing(t.machine, t.station).Succeeded()); }, SERVICE_RUNNING, 1, 1, 1},
     {"OutsideAddressBesideTheRunningService", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) { t.WriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_RUNNING, 0, 1, 0},
@@ -389,35 +400,24 @@ const WatchCase kWatchCases[] = {
     {"OutsideAddressWhileAStopIsUnderWay", [](Watch& t) { t.UpWithTheService(); },
      [](Watch& t) { t.StopWithAWriteFromOutside("IPAddress", "10.0.0.1"); }, SERVICE_STOPPED, 0, 1, 0},
     // Once the stop has the main lock, and before it has begun to switch: the stop comes last, and stands.
-    {"SharingEndsJustBeforeAStop",
+    {"SharingEndsJustBeforeAStop", [](Watch& t) { t.UpWhileSharing(); },
      [](Watch& t) {
-         t.UpWithTheService();
-         t.SharingOn();
-     },
-     [](Watch& t) {
-         auto once = std::make_shared<std::atomic<bool>>(true);
-         t.machine.module.Hook("CoCreateInstance",
-                               [&t, once](REFCLSID type, IUnknown* outer, DWORD context, REFIID id, void** made) {
-                                   if (once->exchange(false))
-                                       t.network.SetSharing(t.station.guid, Sharing::Off);
-                                   return CoCreateInstance(type, outer, context, id, made);
-                               });
+         t.machine.module.Hook("CoCreateInstance", [end = t.EndSharingOnce()](REFCLSID type, IUnknown* outer,
+                                                                              DWORD context, REFIID id, void** made) {
+             end();
+             return CoCreateInstance(type, outer, context, id, made);
+         });
          t.Switch(false);
      },
      SERVICE_STOPPED, 0, 1, 0},
     // Sharing's switch comes after the stop began, and moves the service.
-    {"SharingEndsWhileAStopIsUnderWay",
+    {"SharingEndsWhileAStopIsUnderWay", [](Watch& t) { t.UpWhileSharing(); },
      [](Watch& t) {
-         t.UpWithTheService();
-         t.SharingOn();
-     },
-     [](Watch& t) {
-         auto once = std::make_shared<std::atomic<bool>>(true);
-         t.machine.module.Hook("QueryServiceStatus", [&t, once](SC_HANDLE handle, SERVICE_STATUS* status) -> BOOL {
-             if (once->exchange(false))
-                 t.network.SetSharing(t.station.guid, Sharing::Off);
-             return QueryServiceStatus(handle, status);
-         });
+         t.machine.module.Hook("QueryServiceStatus",
+                               [end = t.EndSharingOnce()](SC_HANDLE handle, SERVICE_STATUS* status) -> BOOL {
+                                   end();
+                                   return QueryServiceStatus(handle, status);
+                               });
          t.Switch(false);
      },
      SERVICE_RUNNING, 1, 1, 1},
